@@ -115,7 +115,8 @@ CartActionPeers peers()
         return payment() ? payment()->fetchPlacedOrderForCollection() : noPayment(std::optional<QJsonObject>());
     };
     p.markOrderPaidOnlineManually = [](qint64 orderId, QString amount) {
-        return payment() ? payment()->markOrderPaidOnlineManually(orderId, std::move(amount)) : noPayment(false);
+        return payment() ? payment()->markOrderPaidOnlineManually(orderId, std::move(amount))
+                         : noPayment(MoneyOutcome::Refused);
     };
     p.markPlacedOrderPaid = [] {
         if (auto* found = payment())

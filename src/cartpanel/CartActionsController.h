@@ -73,7 +73,7 @@ struct CartActionPeers {
     std::function<QCoro::Task<PaymentController::Outcome>(QString method)> markAsPaid;
     std::function<QCoro::Task<bool>()> gatewayCollectionAvailable;
     std::function<QCoro::Task<std::optional<QJsonObject>>()> fetchPlacedOrderForCollection;
-    std::function<QCoro::Task<bool>(qint64 orderId, QString amount)> markOrderPaidOnlineManually;
+    std::function<QCoro::Task<MoneyOutcome>(qint64 orderId, QString amount)> markOrderPaidOnlineManually;
     std::function<void()> markPlacedOrderPaid;
     std::function<QCoro::Task<bool>()> dineInProgressiveKot;
     // The order state after an order (cart, binding, order type, customer,

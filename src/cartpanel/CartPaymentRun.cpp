@@ -243,9 +243,9 @@ QCoro::Task<Outcome> CartActionsController::collectOnlineThroughGateway()
             } };
     setup.onPaid = m_peers.markPlacedOrderPaid;
     const auto markManually = m_peers.markOrderPaidOnlineManually;
-    setup.onMarkPaid = [markManually, orderId, totalText]() -> QCoro::Task<bool> {
+    setup.onMarkPaid = [markManually, orderId, totalText]() -> QCoro::Task<MoneyOutcome> {
         if (!markManually)
-            co_return false;
+            co_return MoneyOutcome::Refused;
         auto marking = markManually(orderId, totalText);
         co_return co_await std::move(marking);
     };
@@ -253,6 +253,7 @@ QCoro::Task<Outcome> CartActionsController::collectOnlineThroughGateway()
     m_link.replace(dialog);
     emit dialogsChanged();
     dialog->start();
+    QPointer<PaymentLinkController> shown(dialog);
     auto waiting = dialog->result();
     const bool paid = co_await std::move(waiting);
     if (!self)
@@ -260,6 +261,8 @@ QCoro::Task<Outcome> CartActionsController::collectOnlineThroughGateway()
     emit dialogsChanged();
     if (paid && m_payment)
         m_payment->setSelectedPaymentMethod(QStringLiteral("online"));
+    else if (shown && shown->queued())
+        AppSnackbar::instance().warning(QStringLiteral("Payment queued (offline)"));
     else
         AppSnackbar::instance().warning(QStringLiteral("Order saved as unpaid. Collect the payment later from Orders."));
     co_return outcome;

@@ -320,15 +320,22 @@ QCoro::Task<> PaymentLinkController::markPaidFlow()
     QPointer<PaymentLinkController> self(this);
     m_recording = true;
     emit changed();
-    bool recorded = false;
+    MoneyOutcome outcome = MoneyOutcome::Refused;
     if (m_setup.onMarkPaid) {
         auto marking = m_setup.onMarkPaid();
-        recorded = co_await std::move(marking);
+        outcome = co_await std::move(marking);
     }
     if (!self || !m_open)
         co_return;
     m_recording = false;
-    if (!recorded) {
+    if (outcome == MoneyOutcome::Queued) {
+        // Sent when the back office can be reached; the poll then sees it paid.
+        m_queued = true;
+        m_status = QStringLiteral("Payment queued (offline)");
+        emit changed();
+        co_return;
+    }
+    if (outcome != MoneyOutcome::Done) {
         m_status = QStringLiteral("Could not record the payment. Please try again.");
         emit changed();
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Clock.h"
+#include "MoneyAct.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,7 +41,8 @@ struct PaymentLinkSetup {
     std::optional<QString> customerName;
     QList<PaymentLinkAction> actions;
     std::function<void()> onPaid;
-    std::function<QCoro::Task<bool>()> onMarkPaid;
+    // How the cashier's record by hand ended.
+    std::function<QCoro::Task<MoneyOutcome>()> onMarkPaid;
 };
 
 // One open payment link dialog: a UPI QR or a payment link of an order the
@@ -65,6 +67,8 @@ class PaymentLinkController : public QObject {
     Q_PROPERTY(bool paid READ paid NOTIFY changed)
     Q_PROPERTY(bool sending READ sending NOTIFY changed)
     Q_PROPERTY(bool recording READ recording NOTIFY changed)
+    // The payment recorded by hand waits in the local queue: not paid yet.
+    Q_PROPERTY(bool queued READ queued NOTIFY changed)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
     Q_PROPERTY(QString phone READ phone WRITE setPhone NOTIFY changed)
     Q_PROPERTY(bool sendEnabled READ sendEnabled NOTIFY changed)
@@ -95,6 +99,7 @@ public:
     bool paid() const { return m_paid; }
     bool sending() const { return m_sending; }
     bool recording() const { return m_recording; }
+    bool queued() const { return m_queued; }
     QString statusMessage() const { return m_status; }
     QString phone() const { return m_phone; }
     void setPhone(const QString& phone);
@@ -157,6 +162,7 @@ private:
     int m_paidSequences = 0;
     bool m_sending = false;
     bool m_recording = false;
+    bool m_queued = false;
     bool m_askingMarkPaid = false;
     QString m_status;
     QString m_phone;

@@ -371,9 +371,9 @@ void OrderPaymentSection::openPaymentLink()
         if (self)
             self->reload(orderId);
     };
-    setup.onMarkPaid = [self, order]() -> QCoro::Task<bool> {
+    setup.onMarkPaid = [self, order]() -> QCoro::Task<MoneyOutcome> {
         if (!self)
-            co_return false;
+            co_return MoneyOutcome::Refused;
         auto marking = self->markPaidOnline(order);
         co_return co_await std::move(marking);
     };
@@ -385,16 +385,16 @@ void OrderPaymentSection::openPaymentLink()
     dialog->start();
 }
 
-QCoro::Task<bool> OrderPaymentSection::markPaidOnline(OrderDetails order)
+QCoro::Task<MoneyOutcome> OrderPaymentSection::markPaidOnline(OrderDetails order)
 {
     if (!order.id || m_paying)
-        co_return false;
+        co_return MoneyOutcome::Refused;
     const std::optional<double> amount = OrderPaymentRows::readAmount(order.totalCurrencyPrice.value_or(QString()));
     if (!amount) {
         qWarning().noquote() << kPaymentTag
                 + QStringLiteral("Error handling online payment: the total \"%1\" is not an amount")
                       .arg(order.totalCurrencyPrice.value_or(QString()));
-        co_return false;
+        co_return MoneyOutcome::Refused;
     }
     QPointer<OrderPaymentSection> self(this);
     setPaying(true);
@@ -402,9 +402,9 @@ QCoro::Task<bool> OrderPaymentSection::markPaidOnline(OrderDetails order)
     const PaymentEnd end = co_await std::move(paying);
     if (self)
         self->setPaying(false);
-    if (end.outcome != MoneyOutcome::Done)
+    if (end.outcome != MoneyOutcome::Done && end.outcome != MoneyOutcome::Queued)
         qWarning().noquote() << kPaymentTag + QStringLiteral("Error handling online payment: ") + end.message;
-    co_return end.outcome == MoneyOutcome::Done;
+    co_return end.outcome;
 }
 
 // ------------------------------------------------------------ Change Method

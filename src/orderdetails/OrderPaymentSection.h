@@ -117,7 +117,7 @@ private:
     QCoro::Task<PaymentEnd> singlePayment(QString route, qint64 orderId, double amount);
     QCoro::Task<> splitPayment(OrderDetails order);
     QCoro::Task<QList<SplitPaymentLine>> pickSplitPayment(double amount, QString currency);
-    QCoro::Task<bool> markPaidOnline(OrderDetails order);
+    QCoro::Task<MoneyOutcome> markPaidOnline(OrderDetails order);
     void reload(qint64 orderId);
 
     QPointer<OrdersController> m_orders;

@@ -340,6 +340,9 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleMarkAsPaid(QStr
         auto finishing = KitchenOps::finishOnBoundOrder(*this, table, orderId);
         if (!co_await std::move(finishing))
             co_return Outcome::Failed;
+        // Queued, it is not paid yet: the cashier is told so.
+        if (MoneyAct::outcomeOf(result) == MoneyOutcome::Queued)
+            AppSnackbar::instance().warning(result.value(QStringLiteral("message")).toString());
         if (split ? SplitPayment::hasCash(m_confirmedSplitLines) : method == QLatin1String("cash"))
             scheduleCashDrawerOpen(MarkPaidDrawerDelayMs);
         co_return Outcome::Placed;

@@ -181,7 +181,7 @@ QCoro::Task<std::optional<QJsonObject>> PaymentController::fetchPlacedOrderForCo
     co_return data;
 }
 
-QCoro::Task<bool> PaymentController::markOrderPaidOnlineManually(qint64 orderId, QString amount)
+QCoro::Task<MoneyOutcome> PaymentController::markOrderPaidOnlineManually(qint64 orderId, QString amount)
 {
     try {
         const QString transactionNo
@@ -189,11 +189,11 @@ QCoro::Task<bool> PaymentController::markOrderPaidOnlineManually(qint64 orderId,
         auto recording = recordExistingOrderPayment(
             amount, orderId, QStringLiteral("ONLINE"), transactionNo, QJsonArray());
         const QVariantMap result = co_await std::move(recording);
-        co_return result.value(QStringLiteral("success")).toBool();
+        co_return MoneyAct::outcomeOf(result);
     } catch (const std::exception& e) {
         warn(QStringLiteral("Manual mark-as-paid failed: ") + QString::fromUtf8(e.what()));
     }
-    co_return false;
+    co_return MoneyOutcome::Refused;
 }
 
 void PaymentController::markPlacedOrderPaid()

@@ -4,6 +4,7 @@
 #include "OfflineOrder.h"
 #include "CheckoutPayload.h"
 #include "KitchenServices.h"
+#include "MoneyAct.h"
 #include "OrderPayloadBuilder.h"
 #include "SplitPayment.h"
 
@@ -239,7 +240,9 @@ public:
     // The back office offers UPI QR or payment links (4 s limit).
     QCoro::Task<bool> gatewayCollectionAvailable();
     QCoro::Task<std::optional<QJsonObject>> fetchPlacedOrderForCollection();
-    QCoro::Task<bool> markOrderPaidOnlineManually(qint64 orderId, QString amount);
+    // Done when the back office took it, Queued when it waits in the local
+    // queue (not paid yet), else how it failed.
+    QCoro::Task<MoneyOutcome> markOrderPaidOnlineManually(qint64 orderId, QString amount);
     Q_INVOKABLE void markPlacedOrderPaid();
     static constexpr qint64 GatewayOptionsLimitMs = 4000;
     static constexpr qint64 MarkPaidDrawerDelayMs = 400;

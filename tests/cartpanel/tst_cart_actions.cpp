@@ -362,15 +362,18 @@ private slots:
 
     void onlineThroughTheGateway_data()
     {
-        QTest::addColumn<bool>("customerPays");
+        QTest::addColumn<QString>("byHand"); // how the record by hand ended; empty: none
         QTest::addColumn<QString>("notice");
-        QTest::newRow("kept as due") << false << "Order saved as unpaid. Collect the payment later from Orders.";
-        QTest::newRow("marked paid by hand") << true << "";
+        QTest::newRow("kept as due") << "" << "Order saved as unpaid. Collect the payment later from Orders.";
+        QTest::newRow("marked paid by hand") << "done" << "";
+        // Queued, it is not paid: the dialog stays until the cashier keeps it as due.
+        QTest::newRow("marked by hand, queued") << "queued" << "Payment queued (offline)";
     }
     void onlineThroughTheGateway()
     {
-        QFETCH(bool, customerPays);
+        QFETCH(QString, byHand);
         QFETCH(QString, notice);
+        const bool customerPays = byHand == "done";
         ActionsRig rig;
         rig.addLine();
         QList<QPair<qint64, QString>> manual;
@@ -389,9 +392,9 @@ private slots:
                 { "display_order_number", "B-31" },
                 { "user", QJsonObject { { "name", "Asha" }, { "phone", "9845012345" } } } };
         };
-        p.markOrderPaidOnlineManually = [&manual](qint64 id, QString amount) -> QCoro::Task<bool> {
+        p.markOrderPaidOnlineManually = [&manual, customerPays](qint64 id, QString amount) -> QCoro::Task<MoneyOutcome> {
             manual << qMakePair(id, amount);
-            co_return true;
+            co_return customerPays ? MoneyOutcome::Done : MoneyOutcome::Queued;
         };
         p.markPlacedOrderPaid = [&markedPaid] { ++markedPaid; };
         rig.office.on("GET", "/waiter/payment/options",
@@ -417,6 +420,13 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return actions.linkDialog()->paid(); }));
             rig.cartRig.clock.advance(PaymentLinkController::closeAfterPaidMs);
         } else {
+            if (!byHand.isEmpty()) {
+                actions.linkDialog()->markAsPaid();
+                actions.linkDialog()->answerMarkPaid(true);
+                QVERIFY(QTest::qWaitFor([&] { return actions.linkDialog()->queued(); }));
+                rig.cartRig.clock.advance(PaymentLinkController::closeAfterPaidMs);
+                QVERIFY(actions.linkOpen() && !actions.linkDialog()->paid());
+            }
             actions.linkDialog()->keepAsDue();
         }
         QVERIFY(QTest::qWaitFor([&] { return done; }));
@@ -425,8 +435,8 @@ private slots:
         if (!notice.isEmpty())
             QCOMPARE(rig.notice(), notice);
         QCOMPARE(markedPaid, customerPays ? 1 : 0);
-        QCOMPARE(manual.size(), customerPays ? 1 : 0);
-        if (customerPays)
+        QCOMPARE(manual.size(), byHand.isEmpty() ? 0 : 1);
+        if (!byHand.isEmpty())
             QCOMPARE(manual.first(), qMakePair(qint64(4242), QStringLiteral("100.0")));
         QCOMPARE(rig.payment->selectedPaymentMethod(), customerPays ? QStringLiteral("online") : QStringLiteral("due"));
         QCOMPARE(rig.clears, 1);

@@ -38,7 +38,7 @@ struct LinkRig {
     int shownPaid = 0;
     int holds = 0;
     int releases = 0;
-    bool markRecords = true;
+    MoneyOutcome markOutcome = MoneyOutcome::Done;
 
     LinkRig()
     {
@@ -57,7 +57,7 @@ struct LinkRig {
         setup.customerPhone = QStringLiteral(" +91 98450 12345 ");
         setup.actions << PaymentLinkAction { QStringLiteral("Print Bill"), QString(), {} };
         setup.onPaid = [this] { ++paidCalls; };
-        setup.onMarkPaid = [this]() -> QCoro::Task<bool> { co_return markRecords; };
+        setup.onMarkPaid = [this]() -> QCoro::Task<MoneyOutcome> { co_return markOutcome; };
         PaymentDisplayPeers display;
         display.holdForPayment = [this] { ++holds; };
         display.releasePayment = [this] { ++releases; };
@@ -181,19 +181,37 @@ private slots:
         QCOMPARE(rig.paidCalls, 0);
     }
 
-    void failedManualRecordKeepsPolling()
+    // A record by hand that the back office did not take is no payment: a
+    // refusal asks for another try, a queued one says it waits; neither
+    // shows the order paid, and the poll goes on.
+    void aManualRecordNotTakenKeepsPolling_data()
     {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("refused") << int(MoneyOutcome::Refused) << "Could not record the payment. Please try again.";
+        QTest::newRow("unconfirmed") << int(MoneyOutcome::Unconfirmed) << "Could not record the payment. Please try again.";
+        QTest::newRow("queued") << int(MoneyOutcome::Queued) << "Payment queued (offline)";
+    }
+    void aManualRecordNotTakenKeepsPolling()
+    {
+        QFETCH(int, outcome);
+        QFETCH(QString, status);
         LinkRig rig;
-        rig.markRecords = false;
+        rig.markOutcome = MoneyOutcome(outcome);
         rig.office.on("GET", "/waiter/payment/options", ok(QJsonObject { { "payment_link", true } }));
         rig.office.on("POST", "/waiter/payment/link/4242", ok(QJsonObject { { "link", QJsonObject() } }));
         auto dialog = rig.open();
         QVERIFY(QTest::qWaitFor([&] { return !dialog->loading(); }));
         dialog->markAsPaid();
         dialog->answerMarkPaid(true);
-        QTRY_COMPARE(dialog->statusMessage(), QStringLiteral("Could not record the payment. Please try again."));
+        QTRY_COMPARE(dialog->statusMessage(), status);
         QVERIFY(dialog->polling());
         QVERIFY(!dialog->paid());
+        QCOMPARE(dialog->queued(), MoneyOutcome(outcome) == MoneyOutcome::Queued);
+        rig.clock.advance(PaymentLinkController::closeAfterPaidMs);
+        QVERIFY(dialog->isOpen());
+        QCOMPARE(rig.paidCalls, 0);
+        QCOMPARE(rig.shownPaid, 0);
     }
 
     void watcherPollsEveryEightSecondsAndGivesUp()

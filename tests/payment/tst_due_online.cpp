@@ -140,6 +140,46 @@ private slots:
         QTRY_COMPARE(drawer.kicks, kicks);
     }
 
+    // A mark-as-paid the back office could not be reached for waits in the
+    // local queue: the order is done on the terminal, and the cashier is
+    // told the payment is queued, not paid.
+    void markAsPaidQueuedIsSaidSo_data()
+    {
+        QTest::addColumn<bool>("reached");
+        QTest::addColumn<int>("queued");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("taken") << true << 0 << "" << "";
+        QTest::newRow("unreachable") << false << 1 << "Payment queued (offline)" << "warning";
+    }
+    void markAsPaidQueuedIsSaidSo()
+    {
+        QFETCH(bool, reached);
+        QFETCH(int, queued);
+        QFETCH(QString, said);
+        QFETCH(QString, kind);
+        KitchenFixture f;
+        FakeResponse answer = FakeResponse::json(QJsonObject { { "success", true }, { "message", "ok" } });
+        answer.dropConnection = !reached;
+        f.office.on("POST", PaymentUpdate, answer);
+        f.context.table.orderId = "812";
+        f.context.table.orderNumber = "SN-812";
+        f.cart.money.collectedTotal = 150;
+        auto s = f.onlineServices();
+        int queuedCalls = 0;
+        s.queuePaymentUpdate = [&](const QCborMap& update) {
+            ++queuedCalls;
+            return f.db.savePendingPaymentRecord(update).ok();
+        };
+        s.store = [&] { return &f.db; };
+        auto& payment = f.makeKitchenController(s);
+        QCOMPARE(QCoro::waitFor(payment.handleMarkAsPaid("card")), PaymentController::Outcome::Placed);
+        QCOMPARE(queuedCalls, queued);
+        QCOMPARE(f.cart.clears, 1);
+        QCOMPARE(AppSnackbar::instance().message(), said);
+        QCOMPARE(AppSnackbar::instance().kind(), kind);
+    }
+
     // The screen left while the back office records the payment: its answer
     // is dropped - the dine-in order is not closed, nothing is cleared, no
     // drawer opens and no message shows.
