@@ -283,7 +283,10 @@ QVariantMap itemRow(const OrderDetails& order, qsizetype index)
         { QStringLiteral("noteUnlimited"), note.contains(QLatin1Char('\n')) },
         { QStringLiteral("badge"), badged ? offerBadge(item) : QVariantMap {} }, { QStringLiteral("comp"), comp },
         { QStringLiteral("openItem"), item.isOpenItem }, { QStringLiteral("amount"), amount },
-        { QStringLiteral("tax"), taxText(item) } };
+        { QStringLiteral("tax"), taxText(item) },
+        // The line's own id names its row through a reload; its place is what the actions take.
+        { QStringLiteral("key"), item.id ? QString::number(*item.id) : QStringLiteral("line:%1").arg(index) },
+        { QStringLiteral("line"), int(index) } };
 }
 
 QVariantList itemRows(const OrderDetails& order)

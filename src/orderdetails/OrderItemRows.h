@@ -42,7 +42,8 @@ QString taxText(const orderdetails::OrderItem& item);
 
 // One row: { quantity, name, notes, spiceLevel, variations, extras, combos,
 // details (the three in order, as [{ label, price }]), weight, note,
-// noteUnlimited, badge, comp, openItem, amount, tax }.
+// noteUnlimited, badge, comp, openItem, amount, tax, key (the line's id, else
+// its place), line (its place) }.
 QVariantMap itemRow(const OrderDetails& order, qsizetype index);
 QVariantList itemRows(const OrderDetails& order);
 

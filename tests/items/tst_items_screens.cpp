@@ -9,6 +9,7 @@
 #include "VisualItems.h"
 
 #include <QCoro/QCoroSignal>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -286,6 +287,42 @@ private slots:
         harness->settle();
         QCOMPARE(textOf(visualItem(lineOf("2"), "priceText")), QStringLiteral("0.0"));
         QVERIFY(!shownOnScreen(visualItem(lineOf("2"), "priceField")));
+    }
+
+    // The lines are kept by item id: another line switched off, or a search
+    // that still finds this line, leaves a price being typed where it was.
+    void priceEditorStaysThroughOtherChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another item switched off") << "switch";
+        QTest::newRow("a search that drops the others") << "search";
+    }
+    void priceEditorStaysThroughOtherChanges()
+    {
+        QFETCH(QString, change);
+        rig.logIn({ "items_edit" });
+        QVERIFY(rig.seed(dishes(3)));
+        fake().on("POST", "/admin/item/branch-override/toggle", FakeResponse::json({ { "success", true } }));
+        auto* c = openItems();
+        QPointer<QQuickItem> line = lineOf("2");
+        click(*harness, visualItem(line, "editPriceButton"));
+        QPointer<QQuickItem> field = visualItem(line, "priceField");
+        QVERIFY(shownOnScreen(field));
+        field->setProperty("text", "95");
+
+        if (change == QLatin1String("switch"))
+            c->toggleAvailability(QStringLiteral("1"));
+        else
+            c->filterItems(QStringLiteral("002"));
+        harness->settle();
+
+        QCOMPARE(lineOf("2"), line.data());
+        QVERIFY(shownOnScreen(field));
+        QCOMPARE(textOf(field), QStringLiteral("95"));
+        if (change == QLatin1String("switch")) {
+            QTRY_COMPARE(ItemsRig::notice().last(), QStringLiteral("Product status updated successfully"));
+            QCOMPARE(textOf(visualItem(lineOf("1"), "statusBadge")), QStringLiteral("Unavailable"));
+        }
     }
 
     void addItemDialogChecksInOrder()

@@ -427,6 +427,53 @@ private slots:
         QTRY_VERIFY(!popup->property("visible").toBool());
     }
 
+    // The line menu belongs to the items section, open for a line: a reload
+    // of the order leaves it open on its line, wherever that line now sits;
+    // its line leaving the order closes it with a word to the cashier.
+    void lineMenuFollowsItsLine_data()
+    {
+        QTest::addColumn<QList<qint64>>("dropped");
+        QTest::addColumn<bool>("lineGone");
+        QTest::newRow("the order reloaded as it was") << QList<qint64> {} << false;
+        QTest::newRow("the line above it gone") << QList<qint64> { 11 } << false;
+        QTest::newRow("its line gone") << QList<qint64> { 12 } << true;
+    }
+    void lineMenuFollowsItsLine()
+    {
+        QFETCH(QList<qint64>, dropped);
+        QFETCH(bool, lineGone);
+        const QJsonObject unpaid { { "payment_status", 10 }, { "status", 4 }, { "status_name", "Accept" },
+            { "pos_payment_method", 1 } };
+        openDressed("offers_loyalty", unpaid);
+        QmlScreenHarness h;
+        // Tall enough for the lines without scrolling.
+        QVERIFY2(load(h, { 1280, 1600 }, true), qPrintable(h.warningReport()));
+        // Garlic Bread, the order's second line.
+        click(h, h.findInWindow("moreOptions:1"));
+        QVERIFY(orderPageShown(h.findInWindow("menuComp")));
+
+        QJsonObject order = DemoOrderPages::fixture("offers_loyalty");
+        for (auto it = unpaid.begin(); it != unpaid.end(); ++it)
+            order.insert(it.key(), it.value());
+        QJsonArray lines;
+        for (const QJsonValue& line : order.value("order_items").toArray())
+            if (!dropped.contains(line.toObject().value("id").toInteger()))
+                lines << line;
+        order.insert("order_items", lines);
+        serve(order);
+        QCoro::waitFor(orders->fetchOrderDetails(5010));
+        h.settle();
+
+        QCOMPARE(orderPageShown(h.findInWindow("menuComp")), !lineGone);
+        QCOMPARE(AppSnackbar::instance().message(),
+            lineGone ? QStringLiteral("This item is no longer in the order") : QString());
+        if (!lineGone) {
+            click(h, h.findInWindow("menuComp"));
+            QCOMPARE(comp->lineName(), QStringLiteral("Garlic Bread"));
+        }
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
+    }
+
     void paymentCardScreens_data()
     {
         QTest::addColumn<QString>("fixture");

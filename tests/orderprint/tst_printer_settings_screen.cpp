@@ -4,6 +4,7 @@
 #include "PrintingRig.h"
 #include "PrintingTestSupport.h"
 #include "QmlScreenHarness.h"
+#include "VisualItems.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -296,6 +297,46 @@ private slots:
         QVERIFY(s.provider->isDiscovering());
         s.rig.time.clock.advance(PrinterManager::discoveryWindowMs);
         QTRY_VERIFY(!s.provider->isDiscovering());
+    }
+
+    // The cards are kept by printer id: another card's test print starting
+    // and ending leaves a selector open on this card open, on the same card.
+    void selectorStaysOpenWhileAnotherCardChanges()
+    {
+        LoopbackPrinter device;
+        QVERIFY(device.start());
+        ScreenRig s(threePrinters(device.port()));
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kScreen, { { "controller", QVariant::fromValue(s.controller.get()) } },
+            { 900, 1100 });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        QVERIFY(harness.waitUntilAtRest());
+        QPointer<QQuickItem> card = harness.findInWindow(QStringLiteral("printerCard:kitchen printer"));
+        QPointer<QQuickItem> selector = visualItem(card, QStringLiteral("paperSelector"));
+        QVERIFY(selector);
+        const QPointF centre = selector->mapToScene(QPointF(selector->width() / 2, selector->height() / 2));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+        QVERIFY(harness.waitUntilAtRest());
+        QPointer<QObject> popup = qvariant_cast<QObject*>(selector->property("popup"));
+        QVERIFY(popup && popup->property("visible").toBool());
+
+        QVERIFY(device.stall());
+        auto running = startTask([](PrinterSettingsController* c) -> QCoro::Task<bool> {
+            co_await c->testPrintTask(QStringLiteral("counter"));
+            co_return true;
+        }(s.controller.get()));
+        harness.settle();
+        QVERIFY(s.card("counter").value("testPrinting").toBool());
+        QVERIFY(selector && popup && popup->property("visible").toBool());
+        QCOMPARE(harness.findInWindow(QStringLiteral("printerCard:kitchen printer")), card.data());
+
+        s.rig.time.clock.advance(5000);
+        QTRY_VERIFY(running->has_value());
+        harness.settle();
+        QVERIFY(selector && popup && popup->property("visible").toBool());
+        s.rig.time.clock.advance(PrinterManager::discoveryWindowMs);
+        QTRY_VERIFY(!s.provider->isDiscovering());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     // "Disconnect" on a card asks first: the printer stays until the

@@ -16,14 +16,7 @@ Item {
     signal viewRequested
 
     readonly property bool veg: Number(row.item_type) === ItemCodes.ItemType.Veg
-    readonly property var current: {
-        const rows = controller.pageItems
-        for (let i = 0; i < rows.length; ++i)
-            if (String(rows[i].id) === String(row.id))
-                return rows[i]
-        return row
-    }
-    readonly property bool available: Number(current.status) === ItemCodes.ItemStatus.Active
+    readonly property bool available: Number(row.status) === ItemCodes.ItemStatus.Active
     readonly property string description: {
         const d = row.description === undefined || row.description === null ? "" : String(row.description)
         return d.length > 50 ? d.substring(0, 50) + "..." : d

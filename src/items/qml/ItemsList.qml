@@ -224,18 +224,22 @@ Rectangle {
                         clip: true
                         visible: !screen.controller.isLoading && screen.controller.errorMessage === ""
                                  && screen.controller.pageItems.length > 0
-                        model: screen.controller.pageItems
+                        // Kept by item id: a switch, a search or a late load makes
+                        // only the lines that changed, so a price being edited stays.
+                        model: KeyedRowsModel {
+                            rows: screen.controller.pageItems
+                        }
                         boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
                         delegate: Column {
                             id: entry
-                            required property var modelData
+                            required property var row
                             required property int index
                             width: rows.width
                             ItemLine {
                                 width: parent.width
                                 controller: screen.controller
-                                row: entry.modelData
+                                row: entry.row
                                 columnWidths: table.widths
                                 onViewRequested: detailsDialog.open()
                             }

@@ -16,6 +16,49 @@ ColumnLayout {
     objectName: "itemsSection"
     spacing: 12
 
+    function openLineMenu(key: string, button: Item) {
+        const at = button.mapToItem(section, 0, button.height)
+        lineMenu.x = at.x - lineMenu.width + button.width
+        lineMenu.y = at.y
+        lineMenu.lineKey = key
+        menuFor.openFor(key)
+        lineMenu.open()
+    }
+
+    // Kept by line: a reloaded order makes only the rows that changed.
+    KeyedRowsModel {
+        id: lineRows
+        keyField: "key"
+        rows: section.rows
+    }
+
+    // The one line menu, open for a line: it follows its line through a
+    // reload and goes, saying so, with it.
+    RowPopup {
+        id: menuFor
+        model: lineRows
+        keyRoleName: "rowKey"
+        onRowGone: {
+            lineMenu.close()
+            AppSnackbar.warning("This item is no longer in the order")
+        }
+    }
+    Menu {
+        id: lineMenu
+        objectName: "lineMenu"
+        property string lineKey
+        onClosed: menuFor.close()
+        MenuItem {
+            objectName: "menuComp"
+            text: "\u{1F381}  Add Comp Replacement"
+            onTriggered: {
+                const row = lineRows.rowFor(lineMenu.lineKey)
+                if (row !== undefined)
+                    section.comp.openComp(row.line)
+            }
+        }
+    }
+
     RowLayout {
         spacing: 10
         Text {
@@ -72,10 +115,11 @@ ColumnLayout {
             Column {
                 Layout.fillWidth: true
                 Repeater {
-                    model: section.rows
+                    model: lineRows
                     delegate: Column {
                         id: line
-                        required property var modelData
+                        required property var row
+                        required property string rowKey
                         required property int index
                         width: parent.width
                         topPadding: 0
@@ -93,6 +137,7 @@ ColumnLayout {
                             width: line.width
                             height: rowLoader.status === Loader.Ready ? rowLoader.implicitHeight + 24 : 60
                             ToolButton {
+                                id: moreButton
                                 objectName: "moreOptions:" + line.index
                                 visible: lineSlot.menu
                                 x: line.width - width - 4
@@ -104,15 +149,8 @@ ColumnLayout {
                                 Material.foreground: TC.text2
                                 ToolTip.visible: hovered
                                 ToolTip.text: "More options"
-                                onClicked: lineMenu.open()
-                                Menu {
-                                    id: lineMenu
-                                    MenuItem {
-                                        objectName: "menuComp"
-                                        text: "\u{1F381}  Add Comp Replacement"
-                                        onTriggered: section.comp.openComp(line.index)
-                                    }
-                                }
+                                // The section owns the menu: a reload may remove this row.
+                                onClicked: section.openLineMenu(line.rowKey, moreButton)
                             }
                             Loader {
                                 id: rowLoader
@@ -120,10 +158,10 @@ ColumnLayout {
                                 y: 12
                                 asynchronous: line.index >= section.builtWithThePage
                                 Component.onCompleted: rowLoader.setSource("OrderItemRow.qml",
-                                    { objectName: "itemRow:" + line.index, row: line.modelData, width: line.width - 24 })
+                                    { objectName: "itemRow:" + line.index, row: line.row, width: line.width - 24 })
                                 onLoaded: {
                                     rowLoader.item.width = Qt.binding(() => line.width - (lineSlot.menu ? 60 : 24))
-                                    rowLoader.item.row = Qt.binding(() => line.modelData)
+                                    rowLoader.item.row = Qt.binding(() => line.row)
                                 }
                             }
                         }

@@ -8,12 +8,12 @@ import Brelvo.OrderPrint
 // the test-print and remove buttons.
 Rectangle {
     id: card
-    required property var modelData
+    required property var row
     required property PrinterSettingsController controller
 
-    objectName: "printerCard:" + modelData.deviceName
-    readonly property string printerId: modelData.id
-    readonly property color purposeColor: modelData.purposeColor
+    objectName: "printerCard:" + row.deviceName
+    readonly property string printerId: row.id
+    readonly property color purposeColor: row.purposeColor
     readonly property var widths: [48, 44, 42]
 
     implicitHeight: body.implicitHeight + 32
@@ -42,7 +42,7 @@ Rectangle {
                 }
             }
             Label {
-                text: card.modelData.deviceName
+                text: card.row.deviceName
                 font.bold: true
                 font.pixelSize: 16
                 elide: Text.ElideRight
@@ -56,13 +56,13 @@ Rectangle {
                 Label {
                     id: purposeLabel
                     anchors.centerIn: parent
-                    text: card.modelData.purposeLabel
+                    text: card.row.purposeLabel
                     color: card.purposeColor
                     font.bold: true
                 }
             }
             Label {
-                visible: card.modelData.isDefault
+                visible: card.row.isDefault
                 text: "★"
                 color: "#FFA000"
             }
@@ -92,13 +92,13 @@ Rectangle {
         }
 
         Label {
-            visible: card.modelData.address !== ""
-            text: (card.modelData.kind === "usb" ? "USB · " : card.modelData.kind === "bluetooth" ? "Bluetooth · " : "Network · ") + card.modelData.address
+            visible: card.row.address !== ""
+            text: (card.row.kind === "usb" ? "USB · " : card.row.kind === "bluetooth" ? "Bluetooth · " : "Network · ") + card.row.address
             color: TC.text2
         }
         Label {
-            visible: card.modelData.kitchen !== ""
-            text: "Kitchen: " + card.modelData.kitchen
+            visible: card.row.kitchen !== ""
+            text: "Kitchen: " + card.row.kitchen
             color: "#FB8C00"
         }
 
@@ -117,20 +117,20 @@ Rectangle {
             CheckBox {
                 objectName: "receiptTick"
                 text: "Receipt"
-                checked: card.modelData.receiptTicked
+                checked: card.row.receiptTicked
                 onToggled: card.controller.setPrintType(card.printerId, "receipt", checked)
             }
             CheckBox {
                 objectName: "kotTick"
                 visible: !card.controller.retail
                 text: "KOT"
-                checked: card.modelData.kotTicked
+                checked: card.row.kotTicked
                 onToggled: card.controller.setPrintType(card.printerId, "kot", checked)
             }
         }
 
         ColumnLayout {
-            visible: card.modelData.showKitchen
+            visible: card.row.showKitchen
             spacing: 4
             Layout.fillWidth: true
             Label {
@@ -148,7 +148,7 @@ Rectangle {
                 visible: !card.controller.loadingKitchens
                 Layout.fillWidth: true
                 model: card.controller.kitchenOptions
-                currentIndex: card.controller.kitchenNames.indexOf(card.modelData.kitchen)
+                currentIndex: card.controller.kitchenNames.indexOf(card.row.kitchen)
                 displayText: currentIndex < 0 ? "Select a kitchen" : currentText
                 onActivated: index => card.controller.setKitchen(card.printerId, card.controller.kitchenNames[index])
             }
@@ -169,18 +169,18 @@ Rectangle {
                     objectName: "paperSelector"
                     Layout.preferredWidth: 120
                     model: ["58mm", "80mm"]
-                    currentIndex: card.modelData.paperMm === 58 ? 0 : 1
+                    currentIndex: card.row.paperMm === 58 ? 0 : 1
                     onActivated: index => card.controller.setPaperSize(card.printerId, index === 0 ? 58 : 80)
                 }
             }
             ColumnLayout {
-                visible: card.modelData.paperMm === 80
+                visible: card.row.paperMm === 80
                 Label { text: "Print Width" }
                 ComboBox {
                     objectName: "widthSelector"
                     Layout.preferredWidth: 180
                     model: ["Standard (48)", "Narrow (44)", "Narrow (42)"]
-                    currentIndex: card.widths.indexOf(card.modelData.width)
+                    currentIndex: card.widths.indexOf(card.row.width)
                     onActivated: index => card.controller.setPrintWidth(card.printerId, card.widths[index])
                 }
             }
@@ -200,8 +200,8 @@ Rectangle {
             ActionButton {
                 objectName: "testPrint"
                 Layout.fillWidth: true
-                enabled: !card.modelData.testPrinting
-                text: card.modelData.testPrinting ? "Printing..." : "Test Print"
+                enabled: !card.row.testPrinting
+                text: card.row.testPrinting ? "Printing..." : "Test Print"
                 fill: "#FB8C00"
                 onClicked: card.controller.testPrint(card.printerId)
             }

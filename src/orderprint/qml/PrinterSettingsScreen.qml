@@ -112,7 +112,12 @@ Item {
             }
 
             Repeater {
-                model: screen.controller.printers
+                // Kept by printer id: a status change or another card's test
+                // print remakes only the cards that changed, so a selector
+                // open on one stays open.
+                model: KeyedRowsModel {
+                    rows: screen.controller.printers
+                }
                 delegate: PrinterCard {
                     Layout.fillWidth: true
                     controller: screen.controller
