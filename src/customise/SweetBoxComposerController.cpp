@@ -223,7 +223,9 @@ QVariantList SweetBoxComposerController::boxRows() const
     QVariantList rows;
     const QString symbol = AppConfig::currencySymbol();
     for (const SweetBoxItem& i : m_items)
-        rows << QVariantMap { { QStringLiteral("name"), i.name },
+        // "id" names the row for the list; a line read back without an id goes by its name.
+        rows << QVariantMap { { QStringLiteral("id"), i.itemId.value_or(QStringLiteral("name:") + i.name) },
+            { QStringLiteral("name"), i.name },
             { QStringLiteral("qtyText"), formatQty(i.qty) }, { QStringLiteral("unit"), i.unit },
             { QStringLiteral("amountText"), symbol + formatPrice(i.qty * i.unitPrice) } };
     return rows;

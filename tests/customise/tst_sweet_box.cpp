@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtTest>
 
 namespace {
@@ -225,6 +227,60 @@ SweetBoxComposerDialog {
         const QString dir = qEnvironmentVariable("BRELVO_BINARY_DIR", QDir::tempPath()) + "/screens/customise";
         QDir().mkpath(dir);
         QVERIFY(harness.grab().save(dir + (editing ? "/sweet-box-edit.png" : "/sweet-box-new.png")));
+    }
+
+    // Both lists are kept by item: an item added, or another row's quantity
+    // changed, makes no row again, so the lists keep their scroll and a
+    // unit list open on a row stays open.
+    void rowsStayThroughChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a product added") << "add";
+        QTest::newRow("another row's quantity raised") << "raise";
+    }
+    void rowsStayThroughChanges()
+    {
+        QFETCH(QString, change);
+        FakeSource source;
+        source.categories = { { 1, "Snacks" }, { 2, "Kaju Sweets" } };
+        source.catalogue = { sweet(10, "Kaju Katli", 900, true, "kg"), sweet(11, "Motichoor Ladoo", 25, false),
+            sweet(12, "Rasgulla", 30, false) };
+        SweetBoxComposerController box(&source, std::nullopt);
+        QmlScreenHarness harness;
+        QVERIFY2(harness.loadInline(R"(
+import QtQuick
+import Brelvo.Customise
+SweetBoxComposerDialog {
+}
+)", { { "controller", QVariant::fromValue(&box) } }, { 1100, 820 }),
+            qPrintable(harness.warningReport()));
+        QTRY_VERIFY(!box.isLoading());
+        box.addProduct(0);
+        box.addProduct(1);
+        harness.settle();
+        QList<QPointer<QQuickItem>> rows;
+        for (const char* name : { "sweetBoxProduct:Kaju Katli", "sweetBoxProduct:Motichoor Ladoo",
+                 "sweetBoxProduct:Rasgulla", "sweetBoxRow:Kaju Katli", "sweetBoxRow:Motichoor Ladoo" })
+            rows << QPointer<QQuickItem>(harness.findInWindow(QLatin1String(name)));
+        QPointer<QQuickItem> unit = harness.findInWindow(QStringLiteral("sweetBoxUnit:Kaju Katli"));
+        QVERIFY(unit && !rows.contains(nullptr));
+        const QPointF centre = unit->mapToScene(QPointF(unit->width() / 2, unit->height() / 2));
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre.toPoint());
+        harness.settle();
+        QPointer<QObject> list = qvariant_cast<QObject*>(unit->property("popup"));
+        QVERIFY(list && list->property("visible").toBool());
+
+        if (change == QLatin1String("add"))
+            box.addProduct(2);
+        else
+            box.increase(1);
+        harness.settle();
+
+        QVERIFY(!rows.contains(nullptr));
+        QVERIFY(unit && list && list->property("visible").toBool());
+        QCOMPARE(box.boxRows().size(), change == QLatin1String("add") ? 3 : 2);
+        QCOMPARE(rows.at(2)->property("row").toMap().value("added").toBool(), change == QLatin1String("add"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void formats_data()

@@ -82,20 +82,22 @@ Rectangle {
                 orientation: ListView.Horizontal
                 spacing: 6
                 clip: true
-                model: composer.controller.categoryRows
+                model: KeyedRowsModel {
+                    rows: composer.controller.categoryRows
+                }
                 delegate: Rectangle {
-                    required property var modelData
+                    required property var row
                     height: 36
                     width: chipText.implicitWidth + 24
                     radius: 18
-                    color: modelData.selected ? composer.accent : TC.chip
+                    color: row.selected ? composer.accent : TC.chip
                     Text {
                         id: chipText
                         anchors.centerIn: parent
-                        text: parent.modelData.name
-                        color: parent.modelData.selected ? "white" : TC.text1
+                        text: parent.row.name
+                        color: parent.row.selected ? "white" : TC.text1
                     }
-                    ExclusiveTapHandler { onTapped: composer.controller.chooseCategory(parent.modelData.id) }
+                    ExclusiveTapHandler { onTapped: composer.controller.chooseCategory(parent.row.id) }
                 }
             }
             Item {
@@ -117,11 +119,14 @@ Rectangle {
                     anchors.fill: parent
                     visible: !composer.controller.isLoadingProducts
                     clip: true
-                    model: composer.controller.productRows
+                    model: KeyedRowsModel {
+                        rows: composer.controller.productRows
+                    }
                     delegate: Rectangle {
                         id: productRow
-                        required property var modelData
+                        required property var row
                         required property int index
+                        objectName: "sweetBoxProduct:" + productRow.row.name
                         width: ListView.view.width
                         height: 56
                         color: "transparent"
@@ -129,15 +134,15 @@ Rectangle {
                             anchors.left: parent.left
                             anchors.leftMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
-                            Text { text: productRow.modelData.name; color: TC.text1; font.bold: true; elide: Text.ElideRight; width: 320 }
-                            Text { text: productRow.modelData.priceText; color: TC.text2; font.pixelSize: 12 }
+                            Text { text: productRow.row.name; color: TC.text1; font.bold: true; elide: Text.ElideRight; width: 320 }
+                            Text { text: productRow.row.priceText; color: TC.text2; font.pixelSize: 12 }
                         }
                         Text {
                             anchors.right: parent.right
                             anchors.rightMargin: 12
                             anchors.verticalCenter: parent.verticalCenter
-                            text: productRow.modelData.added ? "Added" : "\u2795"
-                            color: productRow.modelData.added ? "#2E7D32" : composer.accent
+                            text: productRow.row.added ? "Added" : "\u2795"
+                            color: productRow.row.added ? "#2E7D32" : composer.accent
                             font.bold: true
                         }
                         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: TC.divider }
@@ -175,18 +180,24 @@ Rectangle {
                     objectName: "sweetBoxContents"
                     anchors.fill: parent
                     clip: true
-                    model: composer.controller.boxRows
+                    // Each list kept by id: an item added or its quantity changed
+                    // remakes no other row, so the lists keep where they were
+                    // scrolled and what is open on a row.
+                    model: KeyedRowsModel {
+                        rows: composer.controller.boxRows
+                    }
                     delegate: Item {
                         id: itemRow
-                        required property var modelData
+                        required property var row
                         required property int index
+                        objectName: "sweetBoxRow:" + itemRow.row.name
                         width: ListView.view.width
                         height: 48
                         Text {
                             anchors.left: parent.left
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - controls.width - 8
-                            text: itemRow.modelData.name
+                            text: itemRow.row.name
                             maximumLineCount: 2
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight
@@ -200,23 +211,24 @@ Rectangle {
                             ToolButton { text: "\u2212"; onClicked: composer.controller.decrease(itemRow.index) }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: itemRow.modelData.qtyText
+                                text: itemRow.row.qtyText
                                 color: TC.text1
                                 font.bold: true
-                                ExclusiveTapHandler { onTapped: qtyDialog.openFor(itemRow.index, itemRow.modelData) }
+                                ExclusiveTapHandler { onTapped: qtyDialog.openFor(itemRow.index, itemRow.row) }
                             }
                             ToolButton { text: "+"; onClicked: composer.controller.increase(itemRow.index) }
                             ComboBox {
+                                objectName: "sweetBoxUnit:" + itemRow.row.name
                                 width: 84
                                 model: ["pcs", "g", "kg"]
-                                currentIndex: ["pcs", "g", "kg"].indexOf(itemRow.modelData.unit)
+                                currentIndex: ["pcs", "g", "kg"].indexOf(itemRow.row.unit)
                                 onActivated: index => composer.controller.setUnit(itemRow.index, ["pcs", "g", "kg"][index])
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 70
                                 horizontalAlignment: Text.AlignRight
-                                text: itemRow.modelData.amountText
+                                text: itemRow.row.amountText
                                 color: TC.text1
                             }
                             ToolButton {
