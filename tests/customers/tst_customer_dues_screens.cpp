@@ -10,6 +10,7 @@
 #include "ScreenTheme.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -220,6 +221,26 @@ private slots:
 
         click("ordersTab");
         QTRY_VERIFY(!shown("duesPrintButton"));
+    }
+
+    // The dues are kept by month and order: a tick changes its own row and
+    // makes no other again, so the list keeps where it was scrolled.
+    void dueTickRemakesNoOtherRow()
+    {
+        answerDetail();
+        QVERIFY(showDetail());
+        click("duesTab");
+        QTRY_VERIFY(shown("dueRow:12"));
+        const QPointer<QQuickItem> other = item("dueRow:11");
+        const QPointer<QQuickItem> ticked = item("dueRow:12");
+        const QPointer<QQuickItem> january = item("dueRow:13");
+        QVERIFY(other && ticked && january);
+        click("dueRow:12");
+        QTRY_COMPARE(detail->selectedDueIds(), QList<qint64>({ 12 }));
+        QVERIFY(other && ticked && january);
+        QCOMPARE(item("dueRow:12"), ticked.data());
+        QVERIFY(ticked->property("row").toMap().value("selected").toBool());
+        QVERIFY(!other->property("row").toMap().value("selected").toBool());
     }
 
     void detailOfflineCached()

@@ -7,6 +7,7 @@
 #include "UserListController.h"
 #include "VisualItems.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -464,6 +465,27 @@ private slots:
         QCOMPARE(body, texts);
         QCOMPARE(enabled("tagsSave"), saveEnabled);
         shot("tags_" + QString(state).replace(QLatin1Char(' '), QLatin1Char('_')));
+    }
+
+    // The tags are kept by id: a tick changes its own row and makes no other
+    // again, so the list stays where it was scrolled.
+    void tagTickRemakesNoOtherRow()
+    {
+        QVERIFY(load(peopleScreenList(3)));
+        QTRY_VERIFY(item("customerRow:2"));
+        rig->fake.on("GET", kPeopleScreenTagsPath, FakeResponse::envelope(peopleScreenCatalogue()));
+        rowButton(2, "rowTags");
+        QTRY_VERIFY(item("tagRow:2"));
+        QTRY_VERIFY(opened("customerTagsDialog"));
+        const QPointer<QQuickItem> ticked = item("tagRow:1");
+        const QPointer<QQuickItem> other = item("tagRow:2");
+        QVERIFY(ticked && other);
+        click(visualItem(ticked, "tagTick"));
+        QTRY_COMPARE(tagsController()->selectedIds(), QList<qint64>({ 1 }));
+        harness->settle();
+        QVERIFY(ticked && other);
+        QVERIFY(ticked->property("row").toMap().value("checked").toBool());
+        QVERIFY(!other->property("row").toMap().value("checked").toBool());
     }
 
     // A save closes the dialog and the row shows the back office's tags; a

@@ -455,15 +455,20 @@ Rectangle {
                                 Layout.fillWidth: true
                                 Layout.fillHeight: true
                                 clip: true
-                                model: screen.controller.dueMonths
+                                // Kept by month and order: a tick changes its own row, so
+                                // the list stays where the cashier scrolled it.
+                                model: KeyedRowsModel {
+                                    keyField: "label"
+                                    rows: screen.controller.dueMonths
+                                }
                                 bottomMargin: 24
                                 delegate: ColumnLayout {
                                     id: month
-                                    required property var modelData
+                                    required property var row
                                     width: ListView.view.width
                                     spacing: 0
                                     Rectangle {
-                                        objectName: "monthHeader:" + month.modelData.label
+                                        objectName: "monthHeader:" + month.row.label
                                         Layout.fillWidth: true
                                         implicitHeight: 40
                                         color: TC.page
@@ -471,29 +476,31 @@ Rectangle {
                                             anchors.fill: parent
                                             anchors.leftMargin: 16
                                             anchors.rightMargin: 16
-                                            Label { text: month.modelData.label; font.bold: true; color: TC.text1 }
+                                            Label { text: month.row.label; font.bold: true; color: TC.text1 }
                                             Item { Layout.fillWidth: true }
                                             Label {
                                                 objectName: "monthSummary"
-                                                text: month.modelData.summary
+                                                text: month.row.summary
                                                 color: screen.orange
                                                 font.bold: true
                                             }
                                         }
                                     }
                                     Repeater {
-                                        model: month.modelData.orders
+                                        model: KeyedRowsModel {
+                                            rows: month.row.orders
+                                        }
                                         delegate: Rectangle {
                                             id: due
-                                            required property var modelData
-                                            objectName: "dueRow:" + due.modelData.id
+                                            required property var row
+                                            objectName: "dueRow:" + due.row.id
                                             Layout.fillWidth: true
                                             implicitHeight: 48
-                                            color: due.modelData.selected ? Qt.rgba(1, 0.435, 0, 0.08) : TC.card
+                                            color: due.row.selected ? Qt.rgba(1, 0.435, 0, 0.08) : TC.card
                                             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: TC.divider }
                                             MouseArea {
                                                 anchors.fill: parent
-                                                onClicked: screen.controller.toggleDueSelection(due.modelData.id)
+                                                onClicked: screen.controller.toggleDueSelection(due.row.id)
                                             }
                                             RowLayout {
                                                 anchors.fill: parent
@@ -502,14 +509,14 @@ Rectangle {
                                                 spacing: 8
                                                 CheckBox {
                                                     objectName: "dueCheck"
-                                                    checked: due.modelData.selected
-                                                    onClicked: screen.controller.toggleDueSelection(due.modelData.id)
+                                                    checked: due.row.selected
+                                                    onClicked: screen.controller.toggleDueSelection(due.row.id)
                                                 }
-                                                Cell { text: due.modelData.number; share: 3; font.bold: true }
-                                                Cell { text: due.modelData.date; share: 3 }
-                                                Cell { text: due.modelData.items; share: 2 }
+                                                Cell { text: due.row.number; share: 3; font.bold: true }
+                                                Cell { text: due.row.date; share: 3 }
+                                                Cell { text: due.row.items; share: 2 }
                                                 Cell {
-                                                    text: due.modelData.amount
+                                                    text: due.row.amount
                                                     share: 3
                                                     color: screen.red
                                                     font.bold: true

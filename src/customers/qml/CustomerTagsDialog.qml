@@ -97,34 +97,38 @@ Popup {
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 visible: !dialog.loading && count > 0
-                model: dialog.tagRows
+                // Kept by tag: a tick changes its own row, so the list stays
+                // where it was scrolled.
+                model: KeyedRowsModel {
+                    rows: dialog.tagRows
+                }
                 ScrollBar.vertical: ScrollBar {}
                 delegate: RowLayout {
                     id: tagRow
-                    required property var modelData
-                    objectName: "tagRow:" + tagRow.modelData.id
+                    required property var row
+                    objectName: "tagRow:" + tagRow.row.id
                     width: tagList.width
                     spacing: 8
                     CheckBox {
                         objectName: "tagTick"
-                        checked: tagRow.modelData.checked
+                        checked: tagRow.row.checked
                         enabled: !dialog.saving
-                        onToggled: dialog.tags.setTicked(tagRow.modelData.id, checked)
+                        onToggled: dialog.tags.setTicked(tagRow.row.id, checked)
                     }
                     Rectangle {
                         implicitWidth: 10
                         implicitHeight: 10
                         radius: 5
-                        color: tagRow.modelData.color
+                        color: tagRow.row.color
                     }
                     Label {
-                        text: tagRow.modelData.name
+                        text: tagRow.row.name
                         color: TC.text1
                         elide: Text.ElideRight
-                        Layout.fillWidth: !tagRow.modelData.auto
+                        Layout.fillWidth: !tagRow.row.auto
                     }
                     Label {
-                        visible: tagRow.modelData.auto
+                        visible: tagRow.row.auto
                         text: "Automatic"
                         color: TC.text3
                         font.pixelSize: 11
