@@ -224,6 +224,50 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
+    // The cards are kept by order id and the reject question is the tab's,
+    // open for an order: a reconcile that drops another order leaves the
+    // question open over the same card; one that drops its own closes the
+    // question with a word to the cashier.
+    void rejectQuestionFollowsItsOrder_data()
+    {
+        QTest::addColumn<bool>("orderGone");
+        QTest::newRow("another order gone") << false;
+        QTest::newRow("its order gone") << true;
+    }
+    void rejectQuestionFollowsItsOrder()
+    {
+        QFETCH(bool, orderGone);
+        auto* relay = f->startRelay({}, { { 12, QStringLiteral("Wok Co"), {} } });
+        f->served = screensTabOrders();
+        QCoro::waitFor(relay->reconcile());
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(kCloudKitchenTab, {}, QSize(1100, 700)));
+        harness.settle();
+        const QPointer<QQuickItem> card = harness.findInWindow("relayOrderCard_1");
+        QVERIFY(card);
+        screensClick(harness, screensIn(harness, "relayOrderCard_1", "relayReject"));
+        QTRY_VERIFY(screensShown(harness, "rejectReasonField"));
+        harness.settle();
+
+        QJsonArray kept;
+        for (const QJsonValue& order : screensTabOrders())
+            if (order.toObject().value("id").toInteger() != (orderGone ? 1 : 2))
+                kept << order;
+        f->served = kept;
+        // A waiting order the relay no longer lists is kept for 12 hours after it was placed.
+        if (orderGone)
+            f->clock->advance(13 * 3600 * 1000);
+        QCoro::waitFor(relay->reconcile());
+        harness.settle();
+
+        QTRY_COMPARE(screensShown(harness, "rejectReasonField"), !orderGone);
+        QCOMPARE(AppSnackbar::instance().message(),
+            orderGone ? QStringLiteral("This order is no longer in the list") : QString());
+        if (!orderGone)
+            QCOMPARE(harness.findInWindow("relayOrderCard_1"), card.data());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     // The panel card: texts, "Got it", the body tap, buttons resting while
     // the order's accept runs.
     void panelCard()

@@ -150,7 +150,12 @@ Rectangle {
                 visible: tab.relay.orders.length > 0
                 clip: true
                 spacing: 10
-                model: tab.relay.orders
+                // Kept by order id: a relayed order coming, going or changing
+                // remakes only its own card, so the list keeps its scroll.
+                model: KeyedRowsModel {
+                    id: relayRows
+                    rows: tab.relay.orders
+                }
                 ScrollBar.vertical: ScrollBar {}
                 onDragEnded: {
                     if (list.contentY < list.originY - 64)
@@ -158,20 +163,38 @@ Rectangle {
                 }
                 delegate: CloudKitchenOrderCard {
                     id: orderCard
-                    required property var modelData
+                    required property var row
                     width: ListView.view.width
-                    order: orderCard.modelData
-                    onOpenRequested: tab.relay.open(orderCard.modelData.id)
-                    onAcceptRequested: tab.relay.accept(orderCard.modelData.id)
-                    onRejectRequested: rejectDialog.ask(orderCard.modelData.id)
-                    onPrintRequested: tab.relay.print(orderCard.modelData.id)
+                    order: orderCard.row
+                    onOpenRequested: tab.relay.open(orderCard.row.id)
+                    onAcceptRequested: tab.relay.accept(orderCard.row.id)
+                    onRejectRequested: {
+                        rejectFor.openFor(String(orderCard.row.id))
+                        rejectDialog.ask(orderCard.row.id)
+                    }
+                    onPrintRequested: tab.relay.print(orderCard.row.id)
                 }
             }
         }
     }
 
+    // The reject question is open for an order: it goes, saying so, when
+    // the relay drops that order from the list.
+    RowPopup {
+        id: rejectFor
+        model: relayRows
+        keyRoleName: "rowKey"
+        onRowGone: {
+            rejectDialog.close()
+            AppSnackbar.warning("This order is no longer in the list")
+        }
+    }
     RelayRejectDialog {
         id: rejectDialog
-        onReasonGiven: (orderId, reason) => tab.relay.reject(orderId, reason)
+        onReasonGiven: (orderId, reason) => {
+            rejectFor.close()
+            tab.relay.reject(orderId, reason)
+        }
+        onClosed: rejectFor.close()
     }
 }
