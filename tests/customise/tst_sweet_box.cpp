@@ -40,6 +40,17 @@ SweetBoxProduct sweet(qint64 id, const QString& name, double price, bool weighed
 {
     return { id, name, price, weighed, unit, false };
 }
+
+// The composer dialog over the controller, offscreen.
+QQuickItem* loadComposer(QmlScreenHarness& harness, SweetBoxComposerController& box)
+{
+    return harness.loadInline(R"(
+import QtQuick
+import Brelvo.Customise
+SweetBoxComposerDialog {
+}
+)", { { "controller", QVariant::fromValue(&box) } }, { 1100, 820 });
+}
 } // namespace
 
 class TestSweetBox : public QObject {
@@ -203,13 +214,7 @@ private slots:
             editing ? std::optional<CartItem>(CartItem::fromSweetBox("Diwali Box", true, { ladoo }, "900", 20, 170))
                     : std::nullopt);
         QmlScreenHarness harness;
-        QVERIFY2(harness.loadInline(R"(
-import QtQuick
-import Brelvo.Customise
-SweetBoxComposerDialog {
-}
-)", { { "controller", QVariant::fromValue(&box) } }, { 1100, 820 }),
-            qPrintable(harness.warningReport()));
+        QVERIFY2(loadComposer(harness, box), qPrintable(harness.warningReport()));
         QTRY_VERIFY(!box.isLoading());
         if (!editing) {
             box.addProduct(0);
@@ -247,13 +252,7 @@ SweetBoxComposerDialog {
             sweet(12, "Rasgulla", 30, false) };
         SweetBoxComposerController box(&source, std::nullopt);
         QmlScreenHarness harness;
-        QVERIFY2(harness.loadInline(R"(
-import QtQuick
-import Brelvo.Customise
-SweetBoxComposerDialog {
-}
-)", { { "controller", QVariant::fromValue(&box) } }, { 1100, 820 }),
-            qPrintable(harness.warningReport()));
+        QVERIFY2(loadComposer(harness, box), qPrintable(harness.warningReport()));
         QTRY_VERIFY(!box.isLoading());
         box.addProduct(0);
         box.addProduct(1);
@@ -281,6 +280,10 @@ SweetBoxComposerDialog {
         QCOMPARE(box.boxRows().size(), change == QLatin1String("add") ? 3 : 2);
         QCOMPARE(rows.at(2)->property("row").toMap().value("added").toBool(), change == QLatin1String("add"));
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+        // Closed before the screen goes: a combo box torn down with its list
+        // open runs its exit transition over objects already gone.
+        QMetaObject::invokeMethod(list, "close");
+        QTRY_VERIFY(!list->property("visible").toBool());
     }
 
     void formats_data()

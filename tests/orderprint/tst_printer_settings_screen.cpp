@@ -308,10 +308,10 @@ private slots:
         ScreenRig s(threePrinters(device.port()));
         QmlScreenHarness harness;
         QQuickItem* root = harness.load(kScreen, { { "controller", QVariant::fromValue(s.controller.get()) } },
-            { 900, 1100 });
+            { 900, 1600 });
         QVERIFY2(root, qPrintable(harness.warningReport()));
         QVERIFY(harness.waitUntilAtRest());
-        QPointer<QQuickItem> card = harness.findInWindow(QStringLiteral("printerCard:kitchen printer"));
+        QPointer<QQuickItem> card = harness.findInWindow(QStringLiteral("printerCard:counter printer"));
         QPointer<QQuickItem> selector = visualItem(card, QStringLiteral("paperSelector"));
         QVERIFY(selector);
         const QPointF centre = selector->mapToScene(QPointF(selector->width() / 2, selector->height() / 2));
@@ -322,13 +322,13 @@ private slots:
 
         QVERIFY(device.stall());
         auto running = startTask([](PrinterSettingsController* c) -> QCoro::Task<bool> {
-            co_await c->testPrintTask(QStringLiteral("counter"));
+            co_await c->testPrintTask(QStringLiteral("kitchen"));
             co_return true;
         }(s.controller.get()));
         harness.settle();
-        QVERIFY(s.card("counter").value("testPrinting").toBool());
+        QVERIFY(s.card("kitchen").value("testPrinting").toBool());
         QVERIFY(selector && popup && popup->property("visible").toBool());
-        QCOMPARE(harness.findInWindow(QStringLiteral("printerCard:kitchen printer")), card.data());
+        QCOMPARE(harness.findInWindow(QStringLiteral("printerCard:counter printer")), card.data());
 
         s.rig.time.clock.advance(5000);
         QTRY_VERIFY(running->has_value());
@@ -337,6 +337,10 @@ private slots:
         s.rig.time.clock.advance(PrinterManager::discoveryWindowMs);
         QTRY_VERIFY(!s.provider->isDiscovering());
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+        // Closed before the screen goes: a combo box torn down with its list
+        // open runs its exit transition over objects already gone.
+        QMetaObject::invokeMethod(popup, "close");
+        QTRY_VERIFY(!popup->property("visible").toBool());
     }
 
     // "Disconnect" on a card asks first: the printer stays until the
