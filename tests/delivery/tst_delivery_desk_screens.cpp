@@ -4,6 +4,7 @@
 #include "ScreenGrabs.h"
 #include "VisualItems.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -139,6 +140,37 @@ private slots:
         click(h, "confirmBookButton");
         QTRY_VERIFY(!c->weightModal().open);
         QCOMPARE(f.fake->requestsTo("/admin/shiprocket/book-delivery/pos-order/1").size(), 1);
+    }
+
+    // The cards are kept by order id: a card's rates landing after the list
+    // changes that card and makes no other again.
+    void lateRatesRemakeNoOtherCard()
+    {
+        DeliveryFixture f;
+        f.fake->on("GET", kListing,
+            DeliveryFixture::listing(aggregatorRows(), 2, 3,
+                QJsonObject { { "hyperlocal", 3 }, { "normal", 0 }, { "all", 3 } }));
+        FakeResponse rates = DeliveryFixture::ok(DeliveryFixture::rates());
+        rates.held = true;
+        f.fake->on("GET", "/admin/shiprocket/rates/pos-order/1", rates);
+        auto c = f.controller();
+        QmlScreenHarness h;
+        QVERIFY2(load(h, *c), qPrintable(h.warningReport()));
+        QTRY_COMPARE(c->orderCount(), 3);
+        QTRY_COMPARE(f.fake->requestsTo("/admin/shiprocket/rates/pos-order/1").size(), 1);
+        h.settle();
+        const QPointer<QQuickItem> waiting = h.findInWindow("card:#D-101");
+        const QPointer<QQuickItem> other = h.findInWindow("card:#D-102");
+        QVERIFY(waiting && other);
+        QVERIFY(c->bookingRows().value(1).loading);
+
+        f.fake->releaseHeld();
+        QTRY_VERIFY(!c->bookingRows().value(1).loading);
+        h.settle();
+        QVERIFY(waiting && other);
+        QCOMPARE(h.findInWindow("card:#D-102"), other.data());
+        QCOMPARE(textOf(visualItem(waiting, "bookButtonLabel")), QStringLiteral("Book $45.50"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
     }
 
     void normalOverlayAsksBeforeChangingSpeed()

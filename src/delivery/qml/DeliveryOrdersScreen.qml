@@ -158,18 +158,22 @@ Item {
                     width: list.width - 24
                     spacing: 10
                     Repeater {
-                        model: screen.controller.cards
+                        // Kept by order id: a card's rates landing, or its booking
+                        // running, remakes no other card.
+                        model: KeyedRowsModel {
+                            rows: screen.controller.cards
+                        }
                         delegate: DeliveryOrderCard {
                             id: orderCard
-                            required property var modelData
-                            objectName: "card:" + orderCard.modelData.number
+                            required property var row
+                            objectName: "card:" + orderCard.row.number
                             width: cards.width
-                            model: orderCard.modelData
+                            model: orderCard.row
                             shiprocketMode: screen.aggregator
-                            onBook: screen.controller.openBooking(orderCard.modelData.id)
-                            onCancelBooking: screen.confirmAggregatorCancel(orderCard.modelData.id)
-                            onPartnerAction: action => screen.partnerAction(orderCard.modelData.id, action)
-                            onOpenDetails: screen.controller.openOrderDetails(orderCard.modelData.id)
+                            onBook: screen.controller.openBooking(orderCard.row.id)
+                            onCancelBooking: screen.confirmAggregatorCancel(orderCard.row.id)
+                            onPartnerAction: action => screen.partnerAction(orderCard.row.id, action)
+                            onOpenDetails: screen.controller.openOrderDetails(orderCard.row.id)
                             onOpenLink: address => screen.controller.openTrackingLink(address)
                         }
                     }
