@@ -100,8 +100,8 @@ void Box::waitForCheckpoint()
         m_file->connection->checkpointer->waitIdle();
 }
 
-bool Box::writeRows(
-    bool clearFirst, const QList<BoxKey>& removals, const QList<Encoded>& encoded, QString* error)
+bool Box::writeRows(bool clearFirst, const QList<BoxKey>& removals,
+    const QList<BoxEncodedEntry>& encoded, QString* error)
 {
     bool good = !clearFirst
         || m_file->exec(QByteArray("DELETE FROM " + m_file->table).constData(), error);
@@ -112,13 +112,14 @@ bool Box::writeRows(
     return good;
 }
 
-void Box::applyToMemory(bool clearFirst, const QList<BoxKey>& removals, QList<Encoded>& encoded)
+void Box::applyToMemory(
+    bool clearFirst, const QList<BoxKey>& removals, QList<BoxEncodedEntry>& encoded)
 {
     if (clearFirst)
         m_entries.clear();
     for (const BoxKey& key : removals)
         m_entries.erase(key);
-    for (Encoded& e : encoded)
+    for (BoxEncodedEntry& e : encoded)
         m_entries.insert_or_assign(std::move(e.key), std::move(e.value));
     m_version = nextVersion();
 }
@@ -129,11 +130,37 @@ BoxStatus Box::write(bool clearFirst, const QList<BoxKey>& removals, const Entry
         return notOpen();
 
     // Encode everything first so a bad value changes nothing.
-    QList<Encoded> encoded;
-    if (const BoxStatus st = encode(removals, puts, &encoded); !st) {
+    QList<BoxEncodedEntry> encoded;
+    const BoxStatus encoding = encoder().encode(puts, &encoded);
+    return writeEncoded(clearFirst, removals, encoded, encoding);
+}
+
+BoxStatus Box::updateEncoded(const QList<BoxKey>& removals, BoxEncodedPuts puts)
+{
+    if (!m_file)
+        return notOpen();
+    if (puts.encoder == encoder())
+        return writeEncoded(false, removals, puts.entries, BoxStatus::success());
+    // Encoded for another opening (another type or key): encoded again.
+    EntryList values;
+    values.reserve(puts.entries.size());
+    for (BoxEncodedEntry& e : puts.entries)
+        values.append({ std::move(e.key), std::move(e.value) });
+    return write(false, removals, values);
+}
+
+BoxStatus Box::writeEncoded(bool clearFirst, const QList<BoxKey>& removals,
+    QList<BoxEncodedEntry>& encoded, BoxStatus encoding)
+{
+    for (qsizetype i = 0; encoding && i < removals.size(); ++i) {
+        if (!removals[i].isValid())
+            encoding = BoxStatus::failure(
+                QStringLiteral("Box \"%1\": key must be an integer or a text").arg(m_name));
+    }
+    if (!encoding) {
         if (m_store->m_txnDepth > 0)
-            m_store->failTransaction(st.error);
-        return st;
+            m_store->failTransaction(encoding.error);
+        return encoding;
     }
 
     const int statements = (clearFirst ? 1 : 0) + int(removals.size()) + int(encoded.size());

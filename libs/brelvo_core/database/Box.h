@@ -18,6 +18,35 @@ enum class BoxValueType { Any, Map, Integer, Text };
 class BoxStore;
 struct BoxFile;
 
+// One value checked and encoded for a box: the bytes stored, and the value
+// memory keeps (what a later reopening would read back).
+struct BoxEncodedEntry {
+    BoxKey key;
+    QByteArray blob;
+    QVariant value;
+};
+
+// How an open box checks and encodes its values. A copy encodes on any
+// thread, so the encoding of a large write can leave the box's thread.
+class BoxEncoder {
+public:
+    BoxStatus encode(
+        const QList<std::pair<BoxKey, QVariant>>& puts, QList<BoxEncodedEntry>* out) const;
+    friend bool operator==(const BoxEncoder&, const BoxEncoder&) = default;
+
+private:
+    friend class Box;
+    QString m_name;
+    BoxValueType m_type = BoxValueType::Any;
+    QByteArray m_cipherKey;
+};
+
+// Puts encoded ahead by a box's encoder, for that box's updateEncoded().
+struct BoxEncodedPuts {
+    BoxEncoder encoder;
+    QList<BoxEncodedEntry> entries;
+};
+
 // One open box: its entries in memory, written through to its table.
 class Box {
 public:
@@ -63,6 +92,11 @@ public:
     BoxStatus replaceAll(const EntryList& entries);
     // Removes the keys, then writes the entries, in one transaction.
     BoxStatus update(const QList<BoxKey>& removals, const EntryList& puts);
+    // The encoder of the box as it is open now.
+    BoxEncoder encoder() const;
+    // update() with puts encoded ahead (on another thread); puts encoded for
+    // another opening of the box are encoded again first.
+    BoxStatus updateEncoded(const QList<BoxKey>& removals, BoxEncodedPuts puts);
     // For a box that copies another source: while on, a write returns once
     // its transaction is in the box's log, without waiting for the disk; a
     // power cut may lose the latest such writes, never part of one. They
@@ -74,20 +108,18 @@ public:
 
 private:
     friend class BoxStore;
-    struct Encoded {
-        BoxKey key;
-        QByteArray blob;
-        QVariant value;
-    };
     Box(BoxStore* store, const QString& name);
     BoxStatus notOpen() const;
     BoxStatus write(bool clearFirst, const QList<BoxKey>& removals, const EntryList& puts);
-    // The three steps of a write: values checked and encoded, rows written
-    // inside the caller's transaction, memory changed after the commit.
-    BoxStatus encode(const QList<BoxKey>& removals, const EntryList& puts, QList<Encoded>* out) const;
-    bool writeRows(bool clearFirst, const QList<BoxKey>& removals, const QList<Encoded>& encoded,
-        QString* error);
-    void applyToMemory(bool clearFirst, const QList<BoxKey>& removals, QList<Encoded>& encoded);
+    // The three steps of a write: values checked and encoded (encoding tells
+    // how that went), rows written inside the caller's transaction, memory
+    // changed after the commit.
+    BoxStatus writeEncoded(bool clearFirst, const QList<BoxKey>& removals,
+        QList<BoxEncodedEntry>& encoded, BoxStatus encoding);
+    bool writeRows(bool clearFirst, const QList<BoxKey>& removals,
+        const QList<BoxEncodedEntry>& encoded, QString* error);
+    void applyToMemory(
+        bool clearFirst, const QList<BoxKey>& removals, QList<BoxEncodedEntry>& encoded);
 
     BoxStore* m_store;
     QString m_name;

@@ -59,10 +59,18 @@ BoxResult<QVariant> Box::decodeStored(
     return BoxResult<QVariant>(cbor.toVariant());
 }
 
-BoxStatus Box::encode(
-    const QList<BoxKey>& removals, const EntryList& puts, QList<Encoded>* out) const
+BoxEncoder Box::encoder() const
 {
-    out->reserve(puts.size());
+    BoxEncoder e;
+    e.m_name = m_name;
+    e.m_type = m_type;
+    e.m_cipherKey = m_cipherKey;
+    return e;
+}
+
+BoxStatus BoxEncoder::encode(const Box::EntryList& puts, QList<BoxEncodedEntry>* out) const
+{
+    out->reserve(out->size() + puts.size());
     for (const auto& [key, value] : puts) {
         if (!key.isValid())
             return BoxStatus::failure(
@@ -86,11 +94,6 @@ BoxStatus Box::encode(
         }
         // Memory holds what a later reopening would read back.
         out->append({ key, blob, cbor.toVariant() });
-    }
-    for (const BoxKey& key : removals) {
-        if (!key.isValid())
-            return BoxStatus::failure(
-                QStringLiteral("Box \"%1\": key must be an integer or a text").arg(m_name));
     }
     return BoxStatus::success();
 }

@@ -1,5 +1,6 @@
 #include "CatalogueStore.h"
 
+#include "Clock.h"
 #include "DatabaseService.h"
 #include "VariantRead.h"
 
@@ -290,6 +291,58 @@ BoxStatus CatalogueStore::saveProducts(const QList<StoredProduct>& incoming)
 
 BoxStatus CatalogueStore::writeProducts(const QList<StoredProduct>& batch)
 {
+    const auto boxes = encoders();
+    if (!boxes)
+        return boxes.status();
+    return writeProducts(encodeBatch(*boxes, batch, Clock::instance().now()));
+}
+
+BoxResult<CatalogueStore::Encoders> CatalogueStore::encoders()
+{
+    ProductBoxes boxes;
+    if (const BoxStatus s = openProductBoxes(boxes); !s)
+        return BoxResult<Encoders>::failure(s);
+    return Encoders { boxes.products->encoder(), boxes.variations->encoder(),
+        boxes.addons->encoder(), boxes.barcodes->encoder(), boxes.plus->encoder() };
+}
+
+CatalogueStore::EncodedBatch CatalogueStore::encodeBatch(
+    const Encoders& encoders, const QList<StoredProduct>& batch, const QDateTime& syncedAt)
+{
+    // A product listed twice keeps the children of its last listing.
+    QHash<qint64, qsizetype> last;
+    for (qsizetype i = 0; i < batch.size(); ++i)
+        last.insert(batch[i].id, i);
+    EncodedBatch out;
+    Box::EntryList productRows, variationRows, addonRows;
+    productRows.reserve(batch.size());
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const StoredProduct& p = batch[i];
+        productRows.append({ p.id, p.toDatabase(syncedAt) });
+        if (last.value(p.id) != i)
+            continue;
+        out.owners.append(p.id);
+        appendChildren(variationRows, p.id, p.variations);
+        appendChildren(addonRows, p.id, p.addons);
+    }
+    const auto encode = [&out](BoxEncodedPuts& into, const BoxEncoder& encoder,
+                            const Box::EntryList& rows) {
+        into.encoder = encoder;
+        if (out.status)
+            out.status = encoder.encode(rows, &into.entries);
+    };
+    encode(out.products, encoders.products, productRows);
+    encode(out.variations, encoders.variations, variationRows);
+    encode(out.addons, encoders.addons, addonRows);
+    encode(out.barcodes, encoders.barcodes, codeEntries(batch, &StoredProduct::barcode));
+    encode(out.plus, encoders.plus, codeEntries(batch, &StoredProduct::pluCode));
+    return out;
+}
+
+BoxStatus CatalogueStore::writeProducts(EncodedBatch batch)
+{
+    if (!batch.status)
+        return batch.status;
     ProductBoxes boxes;
     if (const BoxStatus s = openProductBoxes(boxes); !s)
         return s;
@@ -308,32 +361,20 @@ BoxStatus CatalogueStore::writeProducts(const QList<StoredProduct>& batch)
     }
     // One transaction per box instead of several per product: the same rows
     // end up written, and a save of a large catalogue is not bound by syncs.
-    // A product listed twice keeps the children of its last listing.
-    QHash<qint64, qsizetype> last;
-    for (qsizetype i = 0; i < batch.size(); ++i)
-        last.insert(batch[i].id, i);
-    QList<qint64> owners;
-    Box::EntryList productRows, variationRows, addonRows;
-    productRows.reserve(batch.size());
-    for (qsizetype i = 0; i < batch.size(); ++i) {
-        const StoredProduct& p = batch[i];
-        productRows.append({ p.id, p.toDatabase() });
-        if (last.value(p.id) != i)
-            continue;
-        owners.append(p.id);
-        appendChildren(variationRows, p.id, p.variations);
-        appendChildren(addonRows, p.id, p.addons);
-    }
-    if (const BoxStatus s = products->update({}, productRows); !s)
+    if (const BoxStatus s = products->updateEncoded({}, std::move(batch.products)); !s)
         return s;
-    if (const BoxStatus s = variations->update(childKeysOf(variations, owners), variationRows); !s)
+    if (const BoxStatus s = variations->updateEncoded(
+            childKeysOf(variations, batch.owners), std::move(batch.variations));
+        !s)
         return s;
-    if (const BoxStatus s = addons->update(childKeysOf(addons, owners), addonRows); !s)
+    if (const BoxStatus s
+        = addons->updateEncoded(childKeysOf(addons, batch.owners), std::move(batch.addons));
+        !s)
         return s;
     // The codes of the batch now; codes no longer used go at the finish.
-    if (const BoxStatus s = barcodes->putAll(codeEntries(batch, &StoredProduct::barcode)); !s)
+    if (const BoxStatus s = barcodes->updateEncoded({}, std::move(batch.barcodes)); !s)
         return s;
-    return plus->putAll(codeEntries(batch, &StoredProduct::pluCode));
+    return plus->updateEncoded({}, std::move(batch.plus));
 }
 
 BoxStatus CatalogueStore::finishProductReplace(const QList<StoredProduct>& catalogue)

@@ -34,6 +34,21 @@ public:
     // written in order, drops the products and codes not in it and tells
     // the views.
     BoxStatus writeProducts(const QList<StoredProduct>& batch);
+    // A batch's rows made and encoded ahead, on any thread, by the encoders
+    // of the boxes as they were open; then written by writeProducts on the
+    // store's thread, in the catalogue's order.
+    struct Encoders {
+        BoxEncoder products, variations, addons, barcodes, plus;
+    };
+    struct EncodedBatch {
+        QList<qint64> owners; // the products whose child rows the batch replaces
+        BoxEncodedPuts products, variations, addons, barcodes, plus;
+        BoxStatus status; // a value a box refused: nothing of the batch is written
+    };
+    BoxResult<Encoders> encoders();
+    static EncodedBatch encodeBatch(
+        const Encoders& encoders, const QList<StoredProduct>& batch, const QDateTime& syncedAt);
+    BoxStatus writeProducts(EncodedBatch batch);
     BoxStatus finishProductReplace(const QList<StoredProduct>& catalogue);
     // The finish one step at a time, in this order, for a caller that runs
     // events between them; the last step tells the views.

@@ -320,12 +320,17 @@ std::optional<QVariantMap> StoredProduct::readAddon(const QVariantMap& row, QStr
 
 QVariantMap StoredProduct::toDatabase() const
 {
+    return toDatabase(Clock::instance().now());
+}
+
+QVariantMap StoredProduct::toDatabase(const QDateTime& syncedAt) const
+{
     QVariantList types;
     if (orderTypes) {
         for (int t : *orderTypes)
             types.append(t);
     }
-    const QString now = DatabaseService::isoLocal(Clock::instance().now());
+    const QString now = DatabaseService::isoLocal(syncedAt);
     return {
         { QStringLiteral("id"), id },
         { QStringLiteral("category_id"), categoryId },

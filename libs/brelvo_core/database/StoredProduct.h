@@ -63,7 +63,10 @@ struct StoredProduct {
     std::optional<QVariantMap> comboGroupsJson;
     std::optional<QVariantMap> comboComponentsJson;
 
+    // The row stamped as synced now, or at syncedAt: that form reads no
+    // clock, so it can be made on any thread.
     QVariantMap toDatabase() const;
+    QVariantMap toDatabase(const QDateTime& syncedAt) const;
     // None with the reason in error when a value has the wrong type.
     static std::optional<StoredProduct> fromDatabase(
         const QVariantMap& row, QString* error = nullptr);

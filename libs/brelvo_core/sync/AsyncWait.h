@@ -2,6 +2,8 @@
 
 #include "Clock.h"
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QList>
@@ -80,6 +82,35 @@ struct EventYield {
 inline EventYield yieldToEvents(QObject* context)
 {
     return EventYield { context };
+}
+
+// co_await awaitFuture(future): the future's result once it has finished
+// (none when its work was dropped), resumed on the awaiting thread. The work
+// always ends, so the coroutine resumes even when its object has gone since:
+// the caller checks, and its own caller is told how it ended.
+template <typename T> struct FutureWait {
+    QFuture<T> future;
+    bool await_ready() const { return future.isFinished(); }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        auto* watcher = new QFutureWatcher<T>;
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, h] {
+            watcher->deleteLater();
+            h.resume();
+        });
+        watcher->setFuture(future);
+    }
+    std::optional<T> await_resume()
+    {
+        if (future.resultCount() == 0)
+            return std::nullopt;
+        return future.takeResult();
+    }
+};
+
+template <typename T> FutureWait<T> awaitFuture(QFuture<T> future)
+{
+    return FutureWait<T> { std::move(future) };
 }
 
 // Frees a large list a slice at a time with the events run between. Freeing

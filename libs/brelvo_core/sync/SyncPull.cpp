@@ -6,7 +6,12 @@
 #include "DatabaseService.h"
 #include "SyncConsole.h"
 
+#include <QPromise>
+#include <QThreadPool>
+
+#include <deque>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 using syncconsole::info;
@@ -45,6 +50,35 @@ bool isNumber(const QVariant& v)
     return isInteger(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
 }
 
+// A store of the catalogue that a later one took over.
+struct SupersededStore : std::runtime_error {
+    SupersededStore()
+        : std::runtime_error("a newer catalogue pull took over")
+    {
+    }
+};
+
+// Batches encoded ahead of the one written: enough that the pool keeps ahead
+// of the writes, few enough that a superseded store wastes little.
+constexpr qsizetype kBatchesAhead = 4;
+
+QFuture<CatalogueStore::EncodedBatch> encodeOffThread(const SyncService::JobRunner& runner,
+    const CatalogueStore::Encoders& encoders, QList<StoredProduct> batch, QDateTime syncedAt)
+{
+    auto promise = std::make_shared<QPromise<CatalogueStore::EncodedBatch>>();
+    QFuture<CatalogueStore::EncodedBatch> future = promise->future();
+    promise->start();
+    std::function<void()> job = [promise, encoders, batch = std::move(batch), syncedAt] {
+        promise->addResult(CatalogueStore::encodeBatch(encoders, batch, syncedAt));
+        promise->finish();
+    };
+    if (runner)
+        runner(std::move(job));
+    else
+        QThreadPool::globalInstance()->start(std::move(job));
+    return future;
+}
+
 } // namespace
 
 void SyncService::markSynced(const QString& entity)
@@ -61,21 +95,48 @@ void SyncService::storeCategories(const QList<StoredCategory>& categories)
 QCoro::Task<void> SyncService::storeProducts(const QList<StoredProduct>& products)
 {
     // In batches with the events run between them: the cashier keeps
-    // selling while a large menu is stored.
+    // selling while a large menu is stored. The rows are made and encoded on
+    // the pool a few batches ahead, so this thread only writes them, in the
+    // catalogue's order. A store started later supersedes this one: what
+    // this one has not written yet is dropped, encoded or not.
+    const int generation = ++m_productStoreGeneration;
     QPointer<SyncService> self(this);
+    const auto goOnOrThrow = [&] {
+        if (!self)
+            throw std::runtime_error("the sync engine was closed");
+        if (generation != m_productStoreGeneration)
+            throw SupersededStore();
+    };
+    const auto encoders = m_catalogue->encoders();
+    throwIfFailed(encoders.status());
+    const QDateTime syncedAt = Clock::instance().now();
     const qsizetype batch = qMax<qsizetype>(1, m_timing.productBatchSize);
-    for (qsizetype from = 0; from < products.size(); from += batch) {
-        if (from > 0) {
-            co_await asyncwait::yieldToEvents(this);
-            if (!self)
-                throw std::runtime_error("the sync engine was closed");
+    std::deque<QFuture<CatalogueStore::EncodedBatch>> ahead;
+    qsizetype handed = 0;
+    const auto handOn = [&] {
+        while (qsizetype(ahead.size()) < kBatchesAhead && handed < products.size()) {
+            ahead.push_back(encodeOffThread(m_encodingRunner, *encoders, products.mid(handed, batch), syncedAt));
+            handed += batch;
         }
-        throwIfFailed(m_catalogue->writeProducts(products.mid(from, batch)));
+    };
+    handOn();
+    for (bool first = true; !ahead.empty(); first = false) {
+        if (!first) {
+            co_await asyncwait::yieldToEvents(this);
+            goOnOrThrow();
+        }
+        std::optional<CatalogueStore::EncodedBatch> encoded
+            = co_await asyncwait::awaitFuture(ahead.front());
+        ahead.pop_front();
+        goOnOrThrow();
+        if (!encoded)
+            throw std::runtime_error("a batch of the catalogue was not encoded");
+        handOn();
+        throwIfFailed(m_catalogue->writeProducts(std::move(*encoded)));
     }
     for (const CatalogueStore::FinishStep step : CatalogueStore::kFinishSteps) {
         co_await asyncwait::yieldToEvents(this);
-        if (!self)
-            throw std::runtime_error("the sync engine was closed");
+        goOnOrThrow();
         if (const BoxStatus status = m_catalogue->finishProductReplace(products, step); !status) {
             emit m_catalogue->productsReplaced(); // the views follow a half-finished replace too
             throwIfFailed(status);
@@ -533,10 +594,14 @@ QCoro::Task<PrefetchResult> SyncService::prefetchMenuDataWithRetry(
                 ? QStringLiteral("Loading menu items...")
                 : QStringLiteral("Retrying menu load (%1/%2)...").arg(attempt).arg(attempts));
         QString failure;
+        bool superseded = false;
         try {
             auto task = prefetchAttempt(progress);
             PrefetchResult result = co_await std::move(task);
             co_return result;
+        } catch (const SupersededStore&) {
+            superseded = true;
+            failure = errorText();
         } catch (...) {
             failure = errorText();
         }
@@ -544,6 +609,9 @@ QCoro::Task<PrefetchResult> SyncService::prefetchMenuDataWithRetry(
                  .arg(attempt)
                  .arg(attempts)
                  .arg(failure));
+        // Another attempt would only take the menu back from the newer pull.
+        if (superseded)
+            co_return PrefetchResult::failed(failure);
         if (attempt == attempts || !self)
             co_return PrefetchResult::failed(
                 QStringLiteral("All %1 retry attempts failed: %2").arg(attempts).arg(failure));

@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class CatalogueStore;
@@ -61,6 +62,10 @@ public:
     ~SyncService() override;
 
     void setTiming(const Timing& timing) { m_timing = timing; }
+    // Where a pulled catalogue's rows are made and encoded: the process's
+    // thread pool, unless a test runs the jobs itself in an order it chooses.
+    using JobRunner = std::function<void(std::function<void()>)>;
+    void setEncodingRunner(JobRunner runner) { m_encodingRunner = std::move(runner); }
     const Timing& timing() const { return m_timing; }
 
     // Registry hooks: reset what an earlier run left "syncing", start the
@@ -153,7 +158,8 @@ private:
     QCoro::Task<PrefetchResult> prefetchAttempt(
         std::function<void(const QString&)> progress);
     void storeCategories(const QList<StoredCategory>& categories);
-    // The caller keeps the list alive until the task ends.
+    // The caller keeps the list alive until the task ends. A store started
+    // later supersedes this one: it writes nothing more and fails.
     QCoro::Task<void> storeProducts(const QList<StoredProduct>& products);
     void markSynced(const QString& entity);
     QCoro::Task<void> onStableConnection();
@@ -197,6 +203,8 @@ private:
     QHash<int, bool> m_queueRunning;
     bool m_awaitingLogin = false;
     int m_itemStockSyncGeneration = 0;
+    int m_productStoreGeneration = 0;
+    JobRunner m_encodingRunner;
 
     bool m_isSyncing = false;
     QDateTime m_lastSyncTime;

@@ -130,6 +130,9 @@ struct Fixture {
         net->onInit();
         settle();
         sync = std::make_unique<SyncService>(net.get(), &db);
+        // The catalogue's rows are encoded on the spot, not on the pool: the
+        // clock moves only when a test moves it.
+        sync->setEncodingRunner([](const std::function<void()>& job) { job(); });
         server.wire(*sync);
         orders = std::make_unique<LocalOrderService>(&db, QStringLiteral("DEV1"));
     }

@@ -31,6 +31,86 @@ StoredProduct product(qint64 id, qint64 categoryId)
     return p;
 }
 
+StoredProduct named(qint64 id, const QString& name, const QString& barcode = {})
+{
+    StoredProduct p = product(id, 1);
+    p.name = name;
+    if (!barcode.isEmpty())
+        p.barcode = barcode;
+    return p;
+}
+
+QList<StoredProduct> catalogue(const QList<qint64>& ids, const QString& prefix)
+{
+    QList<StoredProduct> out;
+    for (const qint64 id : ids)
+        out << named(id, prefix + QString::number(id));
+    return out;
+}
+
+// The stored products as "id name", by id.
+QStringList storedNames(SyncService& sync)
+{
+    QStringList out;
+    for (const StoredProduct& p : *sync.catalogueStore()->getProducts())
+        out << QStringLiteral("%1 %2").arg(p.id).arg(p.name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// One pull of a kind ("products", "full" or "prefetch") and how it ended:
+// "stored", or the failure its caller is given.
+QCoro::Task<QString> pullOutcome(SyncService* sync, QString kind)
+{
+    QString outcome = QStringLiteral("stored");
+    try {
+        if (kind == QLatin1String("products")) {
+            co_await sync->syncProducts();
+        } else if (kind == QLatin1String("full")) {
+            if (!co_await sync->syncAll())
+                outcome = sync->syncError();
+        } else {
+            const PrefetchResult r = co_await sync->prefetchMenuDataWithRetry(3);
+            if (!r.success)
+                outcome = r.error.value_or(QString());
+        }
+    } catch (...) {
+        outcome = SyncFailure::of(std::current_exception()).text;
+    }
+    co_return outcome;
+}
+
+// Encoding jobs held until the test runs them, in the order it chooses.
+struct HeldJobs {
+    QList<std::function<void()>> jobs;
+    void install(SyncService& sync)
+    {
+        sync.setEncodingRunner([this](std::function<void()> job) { jobs << std::move(job); });
+    }
+    // Runs the jobs held now: "in order", "last first" or "odd first".
+    void run(const QString& order)
+    {
+        QList<std::function<void()>> taken = std::exchange(jobs, {});
+        if (order == QLatin1String("last first")) {
+            std::reverse(taken.begin(), taken.end());
+        } else if (order == QLatin1String("odd first")) {
+            std::stable_partition(taken.begin(), taken.end(),
+                [&taken, i = 0](const auto&) mutable { return i++ % 2 == 1; });
+        }
+        for (const auto& job : taken)
+            job();
+    }
+    // Runs jobs as they come until the task is done.
+    template <typename T> T drive(Fixture& f, QCoro::Task<T> task, const QString& order)
+    {
+        for (int turns = 0; !task.isReady() && turns < 1000; ++turns) {
+            f.settle();
+            run(order);
+        }
+        return f.drive(std::move(task));
+    }
+};
+
 QVariantMap offerRow(qint64 id)
 {
     return { { "id", id }, { "name", QStringLiteral("Offer %1").arg(id) },
@@ -148,6 +228,122 @@ private slots:
             ids << p.id;
         std::sort(ids.begin(), ids.end());
         QCOMPARE(ids, QList<qint64>({ 1, 2, 3 }));
+    }
+
+    // A catalogue store started while another is under way takes over: the
+    // first writes nothing more (its stale-product step would drop the
+    // newer catalogue's products) and tells its caller so; the prefetch does
+    // not try again, which would only take the menu back.
+    void aNewerCatalogueStoreTakesOver_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("firstOutcome");
+        QTest::newRow("products, then products")
+            << "products" << "products" << "a newer catalogue pull took over";
+        QTest::newRow("full pull, then the prefetch")
+            << "full" << "prefetch" << "Sync failed: a newer catalogue pull took over";
+        QTest::newRow("prefetch, then a full pull")
+            << "prefetch" << "full" << "a newer catalogue pull took over";
+    }
+    void aNewerCatalogueStoreTakesOver()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, firstOutcome);
+        Fixture f;
+        PullScript script;
+        script.wire(*f.sync);
+        SyncService::Timing timing;
+        timing.productBatchSize = 1;
+        f.sync->setTiming(timing);
+        int fetches = 0;
+        f.sync->fetchProductsFromApi = [&fetches]() -> QCoro::Task<QList<StoredProduct>> {
+            // The first pull's catalogue is the longer: written alongside, it would end last.
+            co_return ++fetches == 1 ? catalogue({ 1, 2, 3, 4, 5, 6 }, "old ")
+                                     : catalogue({ 5, 6, 7 }, "new ");
+        };
+        auto older = pullOutcome(f.sync.get(), first);
+        QVERIFY(!older.isReady());
+        auto newer = pullOutcome(f.sync.get(), second);
+        const QString newerOutcome = f.drive(std::move(newer));
+        const QString olderOutcome = f.drive(std::move(older));
+        QCOMPARE(storedNames(*f.sync), QStringList({ "5 new 5", "6 new 6", "7 new 7" }));
+        QCOMPARE(newerOutcome, QStringLiteral("stored"));
+        QCOMPARE(olderOutcome, firstOutcome);
+        QCOMPARE(fetches, 2);
+    }
+
+    // The rows are encoded off the store's thread; however the encodings
+    // finish, the batches are written in the catalogue's order: a product
+    // listed twice keeps its last listing, a shared code its later product.
+    void encodedBatchesAreWrittenInCatalogueOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<int>("batchSize");
+        QTest::newRow("in order") << "in order" << 1;
+        QTest::newRow("last first") << "last first" << 1;
+        QTest::newRow("odd first") << "odd first" << 1;
+        QTest::newRow("last first, two a batch") << "last first" << 2;
+    }
+    void encodedBatchesAreWrittenInCatalogueOrder()
+    {
+        QFETCH(QString, order);
+        QFETCH(int, batchSize);
+        Fixture f;
+        SyncService::Timing timing;
+        timing.productBatchSize = batchSize;
+        f.sync->setTiming(timing);
+        HeldJobs held;
+        held.install(*f.sync);
+        f.sync->fetchProductsFromApi = []() -> QCoro::Task<QList<StoredProduct>> {
+            co_return QList<StoredProduct> { named(1, "first"), named(2, "two", "X"),
+                named(4, "four"), named(5, "five"), named(1, "again"), named(3, "three", "X") };
+        };
+        held.drive(f, pullOutcome(f.sync.get(), "products"), order);
+        QCOMPARE(storedNames(*f.sync),
+            QStringList({ "1 again", "2 two", "3 three", "4 four", "5 five" }));
+        QCOMPARE((*f.sync->catalogueStore()->getProductByBarcode("X"))->id, 3);
+    }
+
+    // Encodings that finish after their pull has ended write nothing: the
+    // pull was taken over by a newer one, or the engine was closed.
+    void lateEncodingsOfAnEndedPullWriteNothing_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("taken over") << "taken over" << QStringList({ "7 new 7" });
+        QTest::newRow("engine closed") << "engine closed" << QStringList();
+    }
+    void lateEncodingsOfAnEndedPullWriteNothing()
+    {
+        QFETCH(QString, end);
+        QFETCH(QStringList, stored);
+        Fixture f;
+        HeldJobs held;
+        held.install(*f.sync);
+        int fetches = 0;
+        f.sync->fetchProductsFromApi = [&fetches]() -> QCoro::Task<QList<StoredProduct>> {
+            co_return ++fetches == 1 ? catalogue({ 1, 2, 3 }, "old ") : catalogue({ 7 }, "new ");
+        };
+        auto older = pullOutcome(f.sync.get(), "products");
+        QVERIFY(!held.jobs.isEmpty());
+        const QList<std::function<void()>> late = std::exchange(held.jobs, {});
+        QString outcome = QStringLiteral("the sync engine was closed");
+        if (end == QLatin1String("taken over")) {
+            QCOMPARE(held.drive(f, pullOutcome(f.sync.get(), "products"), "in order"),
+                QStringLiteral("stored"));
+            outcome = QStringLiteral("a newer catalogue pull took over");
+        } else {
+            f.sync.reset();
+        }
+        for (const auto& job : late)
+            job();
+        QCOMPARE(f.drive(std::move(older)), outcome);
+        if (f.sync)
+            QCOMPARE(storedNames(*f.sync), stored);
+        const auto products = f.db.box(QStringLiteral("products"));
+        QCOMPARE((*products)->size(), qsizetype(stored.size()));
     }
 
     void offlinePullIsRefusedWithoutTouchingItsState()
