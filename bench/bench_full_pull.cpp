@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstdio>
@@ -75,6 +76,13 @@ protected:
         exec();
     }
 };
+
+qint64 threadCpuNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 long peakKib()
 {
@@ -136,14 +144,23 @@ int main(int argc, char** argv)
     qint64 longestGap = 0;
     QTimer ticker;
     ticker.setInterval(0);
+    qint64 lastCpu = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        // BENCH_GAPS=1 logs each stretch over a frame, to place it among the pull's log lines.
+        // BENCH_GAPS=1 logs each stretch over a frame (over BENCH_GAP_MS when
+        // set), to place it among the pull's log lines, with the time the GUI
+        // thread was on a core in it: the rest it waited for one.
         static const bool logGaps = qEnvironmentVariableIsSet("BENCH_GAPS");
-        if (logGaps && now - lastTick > 16'000'000)
-            qCritical().noquote() << QStringLiteral("GUI blocked %1 ms").arg((now - lastTick) / 1e6, 0, 'f', 1);
+        static const qint64 logOver
+            = qint64(qEnvironmentVariable("BENCH_GAP_MS", QStringLiteral("16")).toDouble() * 1e6);
+        const qint64 cpu = threadCpuNs();
+        if (logGaps && now - lastTick > logOver)
+            qCritical().noquote() << QStringLiteral("GUI blocked %1 ms (%2 ms on a core)")
+                                         .arg((now - lastTick) / 1e6, 0, 'f', 1)
+                                         .arg((cpu - lastCpu) / 1e6, 0, 'f', 1);
         longestGap = std::max(longestGap, now - lastTick);
         lastTick = now;
+        lastCpu = cpu;
     });
 
     if (qEnvironmentVariableIsSet("BENCH_PARTS")) {

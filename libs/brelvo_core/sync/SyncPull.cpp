@@ -59,8 +59,10 @@ struct SupersededStore : std::runtime_error {
 };
 
 // Batches encoded ahead of the one written: enough that the pool keeps ahead
-// of the writes, few enough that a superseded store wastes little.
-constexpr qsizetype kBatchesAhead = 4;
+// of the writes, few enough to leave cores to the screen (4 ahead took every
+// core of three and left it waiting 10-20 ms for one) and that a superseded
+// store wastes little.
+constexpr qsizetype kBatchesAhead = 2;
 
 QFuture<CatalogueStore::EncodedBatch> encodeOffThread(const SyncService::JobRunner& runner,
     const CatalogueStore::Encoders& encoders, QList<StoredProduct> batch, QDateTime syncedAt)

@@ -52,8 +52,10 @@ public:
         int printRecordLimit = 10;
         qint64 stuckSyncingMs = 300 * 1000;
         // Products stored per step of a pulled catalogue, events running between.
-        // A product's row and its encoding cost a quarter of a millisecond of
-        // a loaded core, and each step's commits a few more: 20 fit a frame.
+        // Their rows are made and encoded on the pool; the step's writes take
+        // the store's thread a fraction of a millisecond. A larger step is a
+        // larger job on the pool, which then holds more of the cores the
+        // screen shares (100 a step left it waiting 10-20 ms for one).
         int productBatchSize = 20;
     };
 
