@@ -117,7 +117,8 @@ QCoro::Task<void> SyncService::storeProducts(const QList<StoredProduct>& product
     qsizetype handed = 0;
     const auto handOn = [&] {
         while (qsizetype(ahead.size()) < kBatchesAhead && handed < products.size()) {
-            ahead.push_back(encodeOffThread(m_encodingRunner, *encoders, products.mid(handed, batch), syncedAt));
+            ahead.push_back(encodeOffThread(
+                m_encodingRunner, *encoders, products.mid(handed, batch), syncedAt));
             handed += batch;
         }
     };
