@@ -401,8 +401,11 @@ QCoro::Task<> LoginController::backgroundRefresh(
     const QPointer<LoginController> self(this);
     const QPointer<ApiService> api(m_api);
     const QPointer<AuthController> auth(m_auth);
-    ++m_tillRulesPending;
-    bool ruled = false;
+    // Only a first screen chosen without the branch's settings can be sent
+    // on by its answer; stored settings chose it already.
+    bool ruled = !landed;
+    if (!ruled)
+        ++m_tillRulesPending;
     const auto ruleKnown = [&] {
         if (!ruled && self)
             --m_tillRulesPending;

@@ -152,8 +152,8 @@ public:
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
     bool choosingFirstScreen() const { return m_choosingFirstScreen; }
-    // A login's branch answer is still on its way: until it lands, a managed
-    // till may still send the first screen to "Open Till".
+    // A fresh terminal's login is still waiting for its branch answer: until
+    // it lands, a managed till may still send the first screen to "Open Till".
     bool tillRulePending() const { return m_tillRulesPending > 0; }
 
 signals:
