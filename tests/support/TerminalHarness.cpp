@@ -352,7 +352,7 @@ bool TerminalHarness::waitForChild(const QString& line)
     const QByteArray said = kChildSays + line.toUtf8() + '\n';
     const bool heard = m_child
         && waitFor([&] { return m_childOutput.contains(said) || m_child->state() == QProcess::NotRunning; },
-            QStringLiteral("the child to say \"%1\"").arg(line));
+            QStringLiteral("the child to say \"%1\"").arg(line), kChildCeilingMs);
     if (m_child)
         readChild();
     if (heard && m_childOutput.contains(said))

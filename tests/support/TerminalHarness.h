@@ -75,6 +75,9 @@ class TerminalHarness : public QObject {
     Q_OBJECT
 public:
     static constexpr int kCeilingMs = 60000;
+    // What a child says comes at the end of a journey of its own (a start,
+    // a login, a sale), each of whose waits has kCeilingMs.
+    static constexpr int kChildCeilingMs = 4 * kCeilingMs;
     static constexpr auto kDemoOutlet = "cafe_coffee_shop";
     static constexpr auto kManagerName = "Maya Fernandes";
     static constexpr auto kManagerPin = "246810";
