@@ -237,9 +237,10 @@ bool TerminalHarness::openTillIfAsked(const QString& openingBalance)
 {
     // Whether the till comes first is the branch's word: a login's branch
     // answer landing after the first screen still sends a managed till there.
-    const auto* login = ServiceRegistry::instance().find<LoginController>();
+    // The login screen's controller may go while this waits.
+    const QPointer<const LoginController> login = ServiceRegistry::instance().find<LoginController>();
     if (login && login->tillRulePending()
-        && !waitFor([login] { return !login->tillRulePending(); }, QStringLiteral("the login's branch answer")))
+        && !waitFor([login] { return !login || !login->tillRulePending(); }, QStringLiteral("the login's branch answer")))
         return false;
     if (!waitFor([this] { return route() != QLatin1String("/till-opening") || find(QStringLiteral("openTillButton")); },
             QStringLiteral("the till opening form")))
