@@ -12,34 +12,45 @@
 #include "Category.h"
 #include "CustomerAddress.h"
 #include "CustomerDues.h"
+#include "ConnectivityErrors.h"
 #include "CustomizationSheetController.h"
 #include "DiningOrderResponse.h"
 #include "CustomersController.h"
 #include "FuzzSupport.h"
 #include "IncomingTransfersController.h"
+#include "ItemModel.h"
 #include "InventoryRecords.h"
 #include "KotPrintMap.h"
 #include "LoginController.h"
 #include "LoginUser.h"
+#include "MarketingConsentConfig.h"
 #include "Offer.h"
 #include "OrderCalls.h"
+#include "OrderDetails.h"
+#include "OrderListResponse.h"
 #include "OrderResponse.h"
 #include "OrderSuccessController.h"
+#include "OrderType.h"
 #include "OrderedJson.h"
 #include "OrdersController.h"
 #include "OutletMenuWindow.h"
 #include "PagedPull.h"
+#include "PendingCustomer.h"
 #include "Preferences.h"
 #include "Product.h"
 #include "ProductPageScan.h"
 #include "ProductPull.h"
+#include "ProductionPlan.h"
 #include "ProductionPlanController.h"
+#include "QrTable.h"
 #include "ReturnOrderSummary.h"
 #include "SaleReturnResult.h"
 #include "SeatedGuest.h"
 #include "SpecialGroupsSnapshot.h"
 #include "StockIssuesController.h"
 #include "SubCategoryCache.h"
+#include "TableModel.h"
+#include "UserList.h"
 #include "UserModel.h"
 
 #include <QJsonArray>
@@ -78,6 +89,15 @@ enum Answer {
     CartAnalysis,
     CustomerAddresses,
     SpecialGroups,
+    StrictOrders,
+    SavedAddress,
+    FloorRecords,
+    PopularItems,
+    StoredOffers,
+    MarketingConsent,
+    RefusedReply,
+    PeopleRows,
+    ProductionPlans,
     AnswerCount
 };
 
@@ -106,8 +126,12 @@ void orderDetails(const HttpAnswer& answer)
 void orderList(const HttpAnswer& answer)
 {
     const auto list = readData<OrderListResponse>(answer, &OrderListResponse::read, true);
-    if (list)
-        (void)OrdersController::readRows(list->rows);
+    if (!list)
+        return;
+    // Each row's type as a table's update switches the service to it.
+    for (const Order& order : OrdersController::readRows(list->rows))
+        if (order.orderType)
+            (void)OrderType::fromValue(*order.orderType).serviceKey();
 }
 
 bool sameValue(const QJsonValue& a, const QJsonValue& b)
@@ -441,6 +465,131 @@ void specialGroups(const HttpAnswer& answer)
     (void)SpecialGroupsSnapshot::tryFromJson(document, 12, QDateTime(QDate(2026, 3, 4), QTime(12, 0)));
 }
 
+// The optional-returning readers of orders, as the cancellation, approval and
+// pre-order flows take them: the answer whole, and its "data" map.
+void strictOrders(const HttpAnswer& answer)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
+    if (!document.isObject())
+        return;
+    const QJsonObject whole = document.object();
+    const QJsonObject data = whole.value(QLatin1String("data")).toObject();
+    QString error;
+    (void)OrderDetailsResponse::fromJson(whole, &error);
+    (void)OrderDetails::fromJson(data, &error);
+    (void)OrderListResponse::fromJson(whole, &error);
+    (void)OrderResponse::fromJson(data, &error);
+    (void)OrderResponse::fromDraftUpdateJson(data, &error);
+}
+
+// A created or updated address: the answer's "data" address.
+void savedAddress(const HttpAnswer& answer)
+{
+    const Decoded d = decode(answer);
+    if (!d.object)
+        return;
+    QString error;
+    if (const auto saved = CustomerAddressResponse::fromJson(*d.object, &error))
+        (void)CustomerAddress::fromJson(saved->data.toJson(), &error);
+}
+
+// Each row of a floor as the dining sections, the table cards and the QR
+// table screen read it.
+void floorRecords(const HttpAnswer& answer)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
+    QJsonArray rows = document.array();
+    if (document.isObject())
+        rows = document.object().value(QLatin1String("data")).toArray();
+    QString error;
+    for (const QJsonValue& row : rows) {
+        const QJsonObject object = row.toObject();
+        (void)DiningSection::fromJson(object, &error);
+        if (const auto table = TableModel::fromJson(object, &error))
+            (void)TableModel::fromJson(table->toJson(), &error);
+        if (const auto qr = QrTable::TableModel::fromJson(object, &error))
+            (void)QJsonDocument::fromJson(qr->toJsonText());
+    }
+}
+
+// The popular items, one item per row.
+void popularItems(const HttpAnswer& answer)
+{
+    const Decoded d = decode(answer);
+    if (!d.object)
+        return;
+    const QJsonValue rows = d.object->value(QLatin1String("data"));
+    QString error;
+    for (const QJsonValue& row : rows.toArray())
+        (void)ItemModel::fromJson(row.toObject(), &error);
+}
+
+// Offers as the database hands back its rows: a row as given, and an
+// offer of the answer as the database writes it and reads it back.
+void storedOffers(const HttpAnswer& answer)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
+    QJsonArray rows = document.array();
+    if (document.isObject())
+        rows = document.object().value(QLatin1String("data")).toArray();
+    QString error;
+    for (const QJsonValue& row : rows) {
+        (void)Offer::fromDatabase(row.toObject().toVariantMap(), &error);
+        if (const auto offer = Offer::fromJson(row.toObject()))
+            (void)Offer::fromDatabase(offer->toDatabase(), &error);
+    }
+}
+
+// A refused reply: its network error (from the first part's length), its
+// text and the host it went to.
+void refusedReply(const HttpAnswer& answer)
+{
+    const QList<QByteArray> parts = Fuzz::split(answer.body, 3);
+    const auto code = QNetworkReply::NetworkError(parts.value(0).size() % 500);
+    (void)RequestError::fromReply(
+        code, QString::fromUtf8(parts.value(1)), QString::fromUtf8(parts.value(2)));
+}
+
+// The People table's rows, each row as a customer record, and the same rows
+// as the offline queue gives its pending customers back.
+void peopleRows(const HttpAnswer& answer)
+{
+    const Decoded d = decode(answer);
+    if (!d.object)
+        return;
+    QString error;
+    for (const QJsonValue& row : d.object->value(QLatin1String("data")).toArray()) {
+        const QJsonObject object = row.toObject();
+        try {
+            if (const auto person = UserList::fromJson(object, &error))
+                (void)person->copyWithTags(person->tags);
+            (void)Customer::fromJson(object, &error);
+            const QVariantMap entry = object.toVariantMap();
+            (void)UserList::fromPendingEntry(entry);
+            (void)PendingCustomer::fromEntry(entry);
+        } catch (const std::exception&) {
+            // the row is skipped
+        }
+    }
+}
+
+// The production plans list: "data" as a list, or a page with its "data".
+void productionPlans(const HttpAnswer& answer)
+{
+    const Decoded d = decode(answer);
+    if (!d.object)
+        return;
+    QJsonValue rows = d.object->value(QLatin1String("data"));
+    if (rows.isObject())
+        rows = rows.toObject().value(QLatin1String("data"));
+    try {
+        for (const QJsonValue& row : rows.toArray())
+            (void)ProductionPlan::fromJson(row.toObject());
+    } catch (const std::exception&) {
+        // the list stays as it was
+    }
+}
+
 // Records and payloads are written by our own writer: whatever an answer
 // holds, its members must come out as Qt writes them.
 void writtenAsQtWrites(const QByteArray& body)
@@ -555,6 +704,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case SpecialGroups:
         specialGroups(answer);
+        break;
+    case StrictOrders:
+        strictOrders(answer);
+        break;
+    case SavedAddress:
+        savedAddress(answer);
+        break;
+    case FloorRecords:
+        floorRecords(answer);
+        break;
+    case PopularItems:
+        popularItems(answer);
+        break;
+    case StoredOffers:
+        storedOffers(answer);
+        break;
+    case MarketingConsent:
+        (void)MarketingConsentConfig::fromResponse(QJsonDocument::fromJson(answer.body).object());
+        break;
+    case RefusedReply:
+        refusedReply(answer);
+        break;
+    case PeopleRows:
+        peopleRows(answer);
+        break;
+    case ProductionPlans:
+        productionPlans(answer);
         break;
     }
     return 0;

@@ -8,20 +8,33 @@
 //   4 an order payload the offline save queue left
 //   5 the secure store's file as it lies on disk
 //   6 the secure store's contents, sealed with its own key
+//   7 print records and the cached customer and employee rosters: up to
+//     four stored values, cut at "\n--\n", one box entry each
+//   8 the pre-order cache's index in its preferences file
+//   9 a stored cart's KOT tracking map, then the same bytes as the caller
+//     ID's missed calls
 #include "AppPaths.h"
 #include "BoxStore.h"
 #include "Crypto.h"
 #include "DatabaseService.h"
 #include "FuzzSupport.h"
+#include "KOTTracking.h"
 #include "KitchenOps.h"
+#include "MissedCall.h"
 #include "OfflineOrderStore.h"
 #include "OfflineSaveQueue.h"
+#include "PreOrderCache.h"
 #include "Preferences.h"
+#include "PrintTrackingService.h"
 #include "PrinterStorage.h"
 #include "SecureStore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <exception>
@@ -96,16 +109,23 @@ void printers(const QByteArray& input)
     (void)box->clear();
 }
 
-void localOrders(const QByteArray& stored)
+// The database of the scratch folder, opened once for the run.
+DatabaseService* database()
 {
-    static DatabaseService* database = [] {
-        auto* opened = new DatabaseService;
-        if (!opened->initialize()) {
-            delete opened;
+    static DatabaseService* opened = [] {
+        auto* made = new DatabaseService;
+        if (!made->initialize()) {
+            delete made;
             return static_cast<DatabaseService*>(nullptr);
         }
-        return opened;
+        return made;
     }();
+    return opened;
+}
+
+void localOrders(const QByteArray& stored)
+{
+    DatabaseService* database = ::database();
     if (!database)
         return;
     static OfflineOrderStore store(database);
@@ -121,6 +141,66 @@ void localOrders(const QByteArray& stored)
         (void)store.getOfflineOrderByLocalNumber(QStringLiteral("L-0001"));
     }
     (void)(*box)->remove(key);
+}
+
+// Each stored value as an entry of the print records and of both rosters,
+// read back as the print history, the reprint count and the offline lists
+// read them.
+void recordsAndRosters(const QByteArray& input)
+{
+    DatabaseService* database = ::database();
+    if (!database)
+        return;
+    static PrintTrackingService tracking(database, [] { return QStringLiteral("uuid"); });
+    const QStringList boxes { QStringLiteral("print_records"), QStringLiteral("customers"),
+        QStringLiteral("employees") };
+    QList<Box*> opened;
+    for (const QString& name : boxes) {
+        const BoxResult<Box*> box = BoxStore::instance().openBox(name);
+        if (!box)
+            return;
+        opened.append(*box);
+    }
+    int at = 0;
+    for (const QByteArray& part : Fuzz::split(input, 4)) {
+        const BoxResult<QVariant> value = Box::decodeStored(part, {}, BoxValueType::Any);
+        if (!value)
+            continue;
+        for (Box* box : opened)
+            (void)box->put(BoxKey(QStringLiteral("entry-%1").arg(at)), *value);
+        ++at;
+    }
+    (void)database->getPendingPrintRecords();
+    (void)database->getPrintRecordsByOrder(QStringLiteral("ORD-1"));
+    (void)tracking.getPrintHistory(QStringLiteral("ORD-1"));
+    (void)tracking.getReprintCount(QStringLiteral("ORD-1"), QStringLiteral("bill"));
+    (void)database->getCachedCustomers();
+    (void)database->getCachedEmployees();
+    for (Box* box : opened)
+        (void)box->clear();
+}
+
+void preOrderIndex(const QByteArray& file)
+{
+    const QString path = QDir(supportDir()).filePath(QStringLiteral("pre-order-preferences.json"));
+    if (!Fuzz::writeFile(path, file))
+        return;
+    Preferences prefs(path);
+    if (!prefs.load())
+        return;
+    const PreOrderCache cache(nullptr, prefs);
+    (void)PreOrderCache::prune(cache.readIndex(), QDateTime(QDate(2026, 12, 19), QTime(12, 0)));
+}
+
+void trackingAndMissedCalls(const QByteArray& stored)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(stored);
+    const QJsonObject tracking = document.object();
+    QString error;
+    for (auto it = tracking.begin(); it != tracking.end(); ++it)
+        if (const auto entry = KOTTracking::fromJson(it.value().toObject(), &error))
+            (void)KOTTracking::fromJson(entry->toJson(), &error);
+    (void)MissedCall::toList(MissedCall::fromList(document.array().toVariantList()));
 }
 
 void secureStore(const QByteArray& file)
@@ -155,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)supportDir();
     const QByteArray rest = Fuzz::bytes(data + 1, size - 1);
     try {
-        switch (data[0] % 7) {
+        switch (data[0] % 10) {
         case 0:
             journalFromPreferences(rest);
             break;
@@ -174,8 +254,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 5:
             secureStore(rest);
             break;
-        default:
+        case 6:
             sealedSecureStore(rest);
+            break;
+        case 7:
+            recordsAndRosters(rest);
+            break;
+        case 8:
+            preOrderIndex(rest);
+            break;
+        default:
+            trackingAndMissedCalls(rest);
             break;
         }
     } catch (const std::exception&) {

@@ -2,9 +2,11 @@
 // screen reads it: the first input byte picks the answer, the rest is the
 // body. Reports (items, sales summary), the till session, the aggregator
 // orders of the dashboard, delivery quotes and booking speeds, the cloud
-// kitchen relay's orders, pairing and rates, the company settings and the
-// store information.
+// kitchen relay's orders, pairing and rates, the company settings, the
+// store information and its taxes, branch and kiosk parts, the sales report
+// rows and a checkout's payload text.
 #include "AggregatorOrdersData.h"
+#include "CheckoutPayload.h"
 #include "DeliveryBookingRecords.h"
 #include "DeliveryRates.h"
 #include "FuzzSupport.h"
@@ -40,6 +42,10 @@ enum Answer {
     RelayRates,
     CompanySettings,
     StoreDetails,
+    StoreParts,
+    SalesReportRows,
+    StrictAggregatorOrders,
+    Checkout,
     AnswerCount
 };
 
@@ -125,6 +131,31 @@ void read(Answer kind, const QByteArray& body)
             const StoreInfo info = StoreInfo::fromJson(*data);
             (void)StoreInfo::fromJson(info.toJson());
         }
+        break;
+    case StoreParts:
+        if (data) {
+            const QJsonObject branch = data->value(QLatin1String("branch")).toObject();
+            (void)TaxInfo::fromJson(branch.value(QLatin1String("taxes")).toObject()).toJson();
+            (void)BranchInfo::fromJson(branch);
+            (void)QrMenuSettings::fromJson(branch);
+            (void)BranchKioskSettings::fromJson(branch);
+        }
+        break;
+    case SalesReportRows:
+        if (data)
+            for (const QJsonValue& row : data->value(QLatin1String("data")).toArray())
+                if (row.isObject())
+                    (void)SalesReport::fromJson(row.toObject());
+        break;
+    case StrictAggregatorOrders:
+        if (data) {
+            QString why;
+            (void)AggregatorOrdersData::fromJson(*data, &why);
+        }
+        break;
+    case Checkout:
+        if (const auto payload = CheckoutPayload::fromJson(body))
+            (void)CheckoutPayload::fromJson(payload->toJson());
         break;
     case AnswerCount:
         break;
