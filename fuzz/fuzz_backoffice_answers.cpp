@@ -489,8 +489,8 @@ void savedAddress(const HttpAnswer& answer)
     if (!d.object)
         return;
     QString error;
-    if (const auto saved = CustomerAddressResponse::fromJson(*d.object, &error))
-        (void)CustomerAddress::fromJson(saved->data.toJson(), &error);
+    (void)CustomerAddressResponse::fromJson(*d.object, &error);
+    (void)CustomerAddress::fromJson(d.object->value(QLatin1String("data")).toObject(), &error);
 }
 
 // Each row of a floor as the dining sections, the table cards and the QR

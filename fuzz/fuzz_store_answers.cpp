@@ -151,6 +151,12 @@ void read(Answer kind, const QByteArray& body)
         if (data) {
             QString why;
             (void)AggregatorOrdersData::fromJson(*data, &why);
+            for (const QJsonValue& entry : data->value(QLatin1String("aggregators")).toArray()) {
+                const QJsonObject platform = entry.toObject();
+                (void)AggregatorPlatform::fromJson(platform, &why);
+                (void)StatusBreakdown::fromJson(
+                    platform.value(QLatin1String("status_breakdown")).toObject(), &why);
+            }
         }
         break;
     case Checkout:
