@@ -15,6 +15,7 @@
 #include "ConnectivityErrors.h"
 #include "CustomizationSheetController.h"
 #include "DiningOrderResponse.h"
+#include "DraftOrderLoader.h"
 #include "CustomersController.h"
 #include "FuzzSupport.h"
 #include "IncomingTransfersController.h"
@@ -108,9 +109,11 @@ using namespace OrderCalls;
 void orderDetails(const HttpAnswer& answer)
 {
     const auto details = readData<OrderDetailsResponse>(answer, &OrderDetailsResponse::read, true);
-    // The same order as a bill reprint maps it.
-    if (details && details->data)
+    // The same order as a bill reprint maps it and a held draft loads it.
+    if (details && details->data) {
         (void)BillReprintMap::build(*details->data, {});
+        (void)DraftOrderInput::fromDetails(*details->data);
+    }
     // The same answer as the print flow takes it for a KOT.
     if (answer.status != 200)
         return;
@@ -129,9 +132,13 @@ void orderList(const HttpAnswer& answer)
     if (!list)
         return;
     // Each row's type as a table's update switches the service to it.
-    for (const Order& order : OrdersController::readRows(list->rows))
+    // Each row's type as a table's update switches the service to it, and
+    // the row as a held draft opens from it.
+    for (const Order& order : OrdersController::readRows(list->rows)) {
         if (order.orderType)
             (void)OrderType::fromValue(*order.orderType).serviceKey();
+        (void)DraftOrderInput::fromRow(order);
+    }
 }
 
 bool sameValue(const QJsonValue& a, const QJsonValue& b)
@@ -307,8 +314,14 @@ void bookings(const HttpAnswer& answer)
     if (!rows)
         return;
     // The floor plan reads a booking again from the map it was handed.
-    for (const AppointmentModel& booking : *rows)
+    // The floor plan reads a booking again from the map it was handed; the
+    // table seats its guest, the customer list takes its customer.
+    for (const AppointmentModel& booking : *rows) {
         (void)AppointmentModel::fromJson(booking.toJson());
+        (void)SeatedGuest::fromBooking(booking);
+        if (booking.customer)
+            (void)Customer::fromBooking(*booking.customer);
+    }
 }
 
 void customerDues(const HttpAnswer& answer)
