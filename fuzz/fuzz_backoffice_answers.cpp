@@ -506,16 +506,21 @@ void savedAddress(const HttpAnswer& answer)
     (void)CustomerAddress::fromJson(d.object->value(QLatin1String("data")).toObject(), &error);
 }
 
+// The rows of a body that is a list, or of the list under its "data".
+QJsonArray listedRows(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isObject())
+        return document.object().value(QLatin1String("data")).toArray();
+    return document.array();
+}
+
 // Each row of a floor as the dining sections, the table cards and the QR
 // table screen read it.
 void floorRecords(const HttpAnswer& answer)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
-    QJsonArray rows = document.array();
-    if (document.isObject())
-        rows = document.object().value(QLatin1String("data")).toArray();
     QString error;
-    for (const QJsonValue& row : rows) {
+    for (const QJsonValue& row : listedRows(answer.body)) {
         const QJsonObject object = row.toObject();
         (void)DiningSection::fromJson(object, &error);
         if (const auto table = TableModel::fromJson(object, &error))
@@ -541,12 +546,8 @@ void popularItems(const HttpAnswer& answer)
 // offer of the answer as the database writes it and reads it back.
 void storedOffers(const HttpAnswer& answer)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(answer.body);
-    QJsonArray rows = document.array();
-    if (document.isObject())
-        rows = document.object().value(QLatin1String("data")).toArray();
     QString error;
-    for (const QJsonValue& row : rows) {
+    for (const QJsonValue& row : listedRows(answer.body)) {
         (void)Offer::fromDatabase(row.toObject().toVariantMap(), &error);
         if (const auto offer = Offer::fromJson(row.toObject()))
             (void)Offer::fromDatabase(offer->toDatabase(), &error);
