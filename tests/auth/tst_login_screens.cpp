@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -246,6 +247,32 @@ private slots:
         QCOMPARE(f.login->selectedUser()->id, 42);
         harness.settle();
         savePng(harness, "login-error");
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // The list is kept by employee: a letter typed keeps the row of an
+    // employee who still matches, and drops the others.
+    void typingKeepsMatchingRows()
+    {
+        LoginFixture f;
+        f.serveRoster(roster());
+        QmlScreenHarness harness;
+        QVERIFY2(openLogin(harness, f), qPrintable(harness.warningReport()));
+        QTRY_COMPARE(f.login->allUsers().size(), 3);
+        typeText(harness, "o");
+        QCOMPARE(f.login->filteredCount(), 3);
+        harness.settle();
+        const QPointer<QQuickItem> asha = inWindow(harness, "employeeRow0");
+        const QPointer<QQuickItem> ben = inWindow(harness, "employeeRow1");
+        QVERIFY(asha && ben);
+        QCOMPARE(ben->property("row").toMap().value("id").toLongLong(), 42);
+        typeText(harness, "d"); // "od": only Ben Ode
+        QCOMPARE(f.login->filteredCount(), 1);
+        harness.settle();
+        QVERIFY(ben);
+        QCOMPARE(inWindow(harness, "employeeRow0"), ben.data());
+        QCOMPARE(ben->property("index").toInt(), 0);
+        QTRY_VERIFY(!asha);
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 

@@ -4,6 +4,7 @@
 #include "QmlScreenHarness.h"
 
 #include <QCoro/QCoroSignal>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -136,6 +137,68 @@ private slots:
         if (!empty.isEmpty())
             QCOMPARE(textOf("customerEmptyTitle"), empty);
         shot(QStringLiteral("customers_%1").arg(QString(QTest::currentDataTag()).replace(' ', '_')));
+    }
+
+    // The sheet is kept by customer: a letter typed keeps the row of a
+    // customer who still matches and drops the others.
+    void customerSearchKeepsMatchingRows()
+    {
+        QVERIFY(load());
+        rig->customers.list = { { 2, "Walk-in Customer", "" }, { 7, "Asha Rao", "9876500001" },
+            { 8, "Bilal Khan", "" }, { 10, "Ravi Raman", "9000000004" } };
+        rig->customers.selected = rig->customers.list.at(0);
+        rig->step->tap("DELIVERY");
+        QVERIFY(shown("customerSheet"));
+        rig->step->setSearchText("ra");
+        harness->settle();
+        const auto rowOf = [this](qint64 id) -> QQuickItem* {
+            const QVariantList rows = rig->step->customerRows();
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows.at(i).toMap().value("id").toLongLong() == id)
+                    return harness->findInWindow(QStringLiteral("customerRow_%1").arg(i));
+            return nullptr;
+        };
+        const QPointer<QQuickItem> asha = rowOf(7);
+        const QPointer<QQuickItem> ravi = rowOf(10);
+        QVERIFY(asha && ravi);
+        rig->step->setSearchText("rav");
+        harness->settle();
+        QVERIFY(ravi);
+        QCOMPARE(rowOf(10), ravi.data());
+        QTRY_VERIFY(!asha);
+        QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
+    }
+
+    // The cards are kept by address: one saved beside them remakes no other.
+    void addressSaveRemakesNoOtherCard()
+    {
+        QVERIFY(load());
+        rig->answerAddresses({ DeliveryRig::address(11, "Home", "1 Park Row"),
+            DeliveryRig::address(12, "Work", "22 Wellington Street") });
+        rig->step->tap("DELIVERY");
+        waitLoaded();
+        harness->settle();
+        const QPointer<QQuickItem> home = harness->findInWindow("addressCard_0");
+        const QPointer<QQuickItem> work = harness->findInWindow("addressCard_1");
+        QVERIFY(home && work);
+        rig->goOffline();
+        rig->panel->openForm(-1);
+        rig->fill({ { "label", "Gym" }, { "address", "3 Otley Road" }, { "city", "Leeds" },
+            { "postCode", "LS1 4AP" } });
+        QCoro::waitFor(rig->panel->saveAddress());
+        QCOMPARE(rig->panel->addresses().size(), 3);
+        harness->settle();
+        QVERIFY(home && work);
+        const auto cardOf = [this](qint64 id) -> QQuickItem* {
+            const QList<CustomerAddress>& shownAddresses = rig->panel->addresses();
+            for (int i = 0; i < shownAddresses.size(); ++i)
+                if (shownAddresses.at(i).id == id)
+                    return harness->findInWindow(QStringLiteral("addressCard_%1").arg(i));
+            return nullptr;
+        };
+        QCOMPARE(cardOf(11), home.data());
+        QCOMPARE(cardOf(12), work.data());
+        QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
 
     void addressPanel()

@@ -5,6 +5,7 @@
 #include "CustomersRig.h"
 #include "QmlScreenHarness.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -138,6 +139,40 @@ private slots:
         click("clearCustomerButton");
         QVERIFY(customers->isWalkingCustomerSelected());
         QTRY_VERIFY(!shown("clearCustomerButton"));
+    }
+
+    // The grid is kept by customer: a letter typed keeps the tile of a
+    // customer who still matches and drops the others.
+    void searchKeepsMatchingTiles()
+    {
+        start(FakeResponse::json(QJsonObject { { "data",
+            QJsonArray { CustomersRig::customer(4, "Asha Rao"), CustomersRig::customer(5, "Bilal Khan"),
+                CustomersRig::customer(6, "Ravi Raman") } } }));
+        click("customerSelectorField");
+        QTRY_VERIFY(shown("customerSelectionPanel"));
+        const auto search = [this](const QString& text) {
+            harness->findInWindow("customerSearchField")->setProperty("text", text);
+            rig->clock.advance(CustomerSelectionController::kSearchDelayMs);
+            harness->settle();
+        };
+        const auto tileOf = [this](qint64 id) -> QQuickItem* {
+            const QVariantList rows = picker->shownCustomersValue();
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows.at(i).toMap().value("id").toLongLong() == id)
+                    return harness->findInWindow(QStringLiteral("customerTile_%1").arg(i));
+            return nullptr;
+        };
+        search("ra");
+        QTRY_COMPARE(picker->shownCustomersValue().size(), 2);
+        const QPointer<QQuickItem> asha = tileOf(4);
+        const QPointer<QQuickItem> ravi = tileOf(6);
+        QVERIFY(asha && ravi);
+        search("rav");
+        QTRY_COMPARE(picker->shownCustomersValue().size(), 1);
+        QVERIFY(ravi);
+        QCOMPARE(tileOf(6), ravi.data());
+        QTRY_VERIFY(!asha);
+        QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
 
     void panelStates_data()

@@ -450,7 +450,10 @@ Rectangle {
             anchors.topMargin: 8
             anchors.bottomMargin: 8
             clip: true
-            model: page.controller.filteredUsers
+            // Kept by employee: a letter typed keeps the rows that still match.
+            model: KeyedRowsModel {
+                rows: page.controller.filteredUsers
+            }
             boundsBehavior: Flickable.StopAtBounds
 
             NumberAnimation {
@@ -462,8 +465,8 @@ Rectangle {
             }
 
             delegate: Rectangle {
-                id: row
-                required property var modelData
+                id: employee
+                required property var row
                 required property int index
                 objectName: "employeeRow" + index
                 width: ListView.view.width
@@ -475,8 +478,8 @@ Rectangle {
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
                     size: 40
-                    name: row.modelData.name
-                    image: row.modelData.image
+                    name: employee.row.name
+                    image: employee.row.image
                 }
                 Column {
                     anchors.left: avatar.right
@@ -487,7 +490,7 @@ Rectangle {
                     Text {
                         width: parent.width
                         elide: Text.ElideRight
-                        text: row.modelData.name
+                        text: employee.row.name
                         color: TC.text1
                         font.family: "Quicksand"
                         font.pixelSize: 14
@@ -496,7 +499,7 @@ Rectangle {
                     Text {
                         width: parent.width
                         elide: Text.ElideRight
-                        text: row.modelData.email
+                        text: employee.row.email
                         color: TC.text2
                         font.family: "Quicksand"
                         font.pixelSize: 12
@@ -514,7 +517,7 @@ Rectangle {
                     Text {
                         id: roleText
                         anchors.centerIn: parent
-                        text: row.modelData.role
+                        text: employee.row.role
                         color: page.accent
                         font.family: "Quicksand"
                         font.pixelSize: 10
@@ -525,12 +528,12 @@ Rectangle {
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 1
-                    visible: row.index < page.controller.filteredCount - 1
+                    visible: employee.index < page.controller.filteredCount - 1
                     color: TC.divider
                 }
                 // The PIN keypad lies under the list.
                 ExclusiveTapHandler {
-                    onTapped: screenState.selectUser(row.index)
+                    onTapped: screenState.selectUser(employee.index)
                 }
             }
         }

@@ -7,15 +7,15 @@ import QtQuick.Controls
 // One saved or queued address; tapping it picks it, the pencil edits it.
 Rectangle {
     id: card
-    required property var modelData
+    required property var row
     signal picked()
     signal edit()
 
     implicitHeight: layout.implicitHeight + 20
     radius: 10
-    color: modelData.chosen ? TC.tint : TC.card
-    border.color: modelData.chosen ? "#FF6F00" : TC.border
-    border.width: modelData.chosen ? 2 : 1
+    color: card.row.chosen ? TC.tint : TC.card
+    border.color: card.row.chosen ? "#FF6F00" : TC.border
+    border.width: card.row.chosen ? 2 : 1
 
     MouseArea {
         anchors.fill: parent
@@ -28,8 +28,8 @@ Rectangle {
         spacing: 10
         Label {
             Layout.alignment: Qt.AlignTop
-            text: card.modelData.icon === "home" ? "\u{1F3E0}"
-                : card.modelData.icon === "work" ? "\u{1F4BC}" : "\u{1F4CD}"
+            text: card.row.icon === "home" ? "\u{1F3E0}"
+                : card.row.icon === "work" ? "\u{1F4BC}" : "\u{1F4CD}"
             font.pixelSize: 20
         }
         ColumnLayout {
@@ -38,14 +38,14 @@ Rectangle {
             RowLayout {
                 spacing: 6
                 Label {
-                    text: card.modelData.label
+                    text: card.row.label
                     font.bold: true
                     font.pixelSize: 15
                     color: TC.text1
                 }
                 Label {
                     objectName: "queuedTag"
-                    visible: card.modelData.queued
+                    visible: card.row.queued
                     text: "offline"
                     font.pixelSize: 11
                     color: "#E65100"
@@ -53,7 +53,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
-                text: card.modelData.fullAddress
+                text: card.row.fullAddress
                 maximumLineCount: 2
                 wrapMode: Text.WordWrap
                 elide: Text.ElideRight
@@ -66,7 +66,7 @@ Rectangle {
             onClicked: card.edit()
         }
         Label {
-            visible: card.modelData.chosen
+            visible: card.row.chosen
             text: "\u2714"
             color: "#FF6F00"
             font.pixelSize: 18

@@ -94,14 +94,17 @@ Popup {
             Layout.rightMargin: 8
             clip: true
             visible: count > 0
-            model: sheet.controller.customerRows
+            // Kept by customer: a letter typed keeps the rows that still match.
+            model: KeyedRowsModel {
+                rows: sheet.controller.customerRows
+            }
             delegate: ItemDelegate {
-                id: row
-                required property var modelData
+                id: customer
+                required property var row
                 required property int index
                 objectName: "customerRow_" + index
                 width: ListView.view.width
-                highlighted: modelData.selected
+                highlighted: customer.row.selected
                 onClicked: sheet.controller.pickCustomer(index)
                 contentItem: RowLayout {
                     spacing: 12
@@ -109,12 +112,12 @@ Popup {
                         width: 40
                         height: 40
                         radius: 20
-                        color: row.modelData.selected ? "#FF6F00" : "#FFE0B2"
+                        color: customer.row.selected ? "#FF6F00" : "#FFE0B2"
                         Label {
                             anchors.centerIn: parent
-                            text: row.modelData.initial
+                            text: customer.row.initial
                             font.bold: true
-                            color: row.modelData.selected ? "#FFFFFF" : "#E65100"
+                            color: customer.row.selected ? "#FFFFFF" : "#E65100"
                         }
                     }
                     ColumnLayout {
@@ -122,20 +125,20 @@ Popup {
                         spacing: 0
                         Label {
                             Layout.fillWidth: true
-                            text: row.modelData.name
+                            text: customer.row.name
                             font.pixelSize: 15
                             elide: Text.ElideRight
                             color: TC.text1
                         }
                         Label {
-                            visible: row.modelData.phone !== ""
-                            text: row.modelData.phone
+                            visible: customer.row.phone !== ""
+                            text: customer.row.phone
                             font.pixelSize: 13
                             color: TC.text2
                         }
                     }
                     Label {
-                        visible: row.modelData.selected
+                        visible: customer.row.selected
                         text: "\u2714"
                         color: "#FF6F00"
                         font.pixelSize: 18

@@ -107,7 +107,10 @@ Popup {
                 visible: !sheet.controller.loading && count > 0
                 clip: true
                 spacing: 8
-                model: sheet.controller.addresses
+                // Kept by address: a pick or a save remakes no other card.
+                model: KeyedRowsModel {
+                    rows: sheet.controller.addresses
+                }
                 delegate: AddressCard {
                     required property int index
                     width: ListView.view.width

@@ -204,9 +204,14 @@ Popup {
                 clip: true
                 cellWidth: width / 2
                 cellHeight: 92
-                model: panel.controller.shownCustomers
+                // Kept by customer: a letter typed keeps the tiles that still match.
+                model: KeyedRowsModel {
+                    rows: panel.controller.shownCustomers
+                }
                 ScrollBar.vertical: ScrollBar { }
                 delegate: CustomerTile {
+                    required property int index
+                    objectName: "customerTile_" + index
                     width: grid.cellWidth
                     height: grid.cellHeight
                     onPicked: (id) => panel.controller.pick(id)
@@ -217,8 +222,8 @@ Popup {
 
     component CustomerTile: Item {
         id: tile
-        required property var modelData
-        readonly property bool selected: tile.modelData.selected
+        required property var row
+        readonly property bool selected: tile.row.selected
         signal picked(var id)
 
         Rectangle {
@@ -233,7 +238,7 @@ Popup {
                 id: tileArea
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: tile.picked(tile.modelData.id)
+                onClicked: tile.picked(tile.row.id)
             }
             ColumnLayout {
                 anchors.fill: parent
@@ -250,7 +255,7 @@ Popup {
                         Label {
                             objectName: "customerTileInitial"
                             anchors.centerIn: parent
-                            text: tile.modelData.initial
+                            text: tile.row.initial
                             font.bold: true
                             font.pixelSize: 13
                             color: tile.selected ? "#FFFFFF" : "#455A64"
@@ -262,7 +267,7 @@ Popup {
                         Label {
                             objectName: "customerTileName"
                             Layout.fillWidth: true
-                            text: tile.modelData.name
+                            text: tile.row.name
                             font.pixelSize: 13
                             font.weight: tile.selected ? Font.Bold : Font.Medium
                             color: TC.text1
@@ -271,8 +276,8 @@ Popup {
                         }
                         Label {
                             Layout.fillWidth: true
-                            visible: tile.modelData.phone !== ""
-                            text: tile.modelData.phone
+                            visible: tile.row.phone !== ""
+                            text: tile.row.phone
                             font.pixelSize: 11
                             color: TC.text2
                             elide: Text.ElideRight
@@ -287,7 +292,7 @@ Popup {
                 }
                 Rectangle {
                     objectName: "customerTileB2b"
-                    visible: tile.modelData.b2b !== ""
+                    visible: tile.row.b2b !== ""
                     Layout.maximumWidth: parent.width
                     implicitWidth: b2bText.implicitWidth + 12
                     implicitHeight: 18
@@ -297,7 +302,7 @@ Popup {
                         id: b2bText
                         anchors.centerIn: parent
                         width: Math.min(implicitWidth, parent.parent.width - 12)
-                        text: tile.modelData.b2b
+                        text: tile.row.b2b
                         font.pixelSize: 10
                         color: "#3949AB"
                         elide: Text.ElideRight
@@ -309,7 +314,7 @@ Popup {
                     spacing: 4
                     clip: true
                     Repeater {
-                        model: tile.modelData.chips
+                        model: tile.row.chips
                         delegate: Rectangle {
                             id: chip
                             required property var modelData
