@@ -181,12 +181,16 @@ private slots:
         const QPointer<QQuickItem> home = harness->findInWindow("addressCard_0");
         const QPointer<QQuickItem> work = harness->findInWindow("addressCard_1");
         QVERIFY(home && work);
-        rig->goOffline();
+        rig->fake->on("POST", "/admin/customer/address/7",
+            FakeResponse::json({ { "data", DeliveryRig::address(20, "Gym", "3 Otley Road") } }, 201));
+        rig->answerAddresses({ DeliveryRig::address(11, "Home", "1 Park Row"),
+            DeliveryRig::address(12, "Work", "22 Wellington Street"),
+            DeliveryRig::address(20, "Gym", "3 Otley Road") });
         rig->panel->openForm(-1);
         rig->fill({ { "label", "Gym" }, { "address", "3 Otley Road" }, { "city", "Leeds" },
             { "postCode", "LS1 4AP" } });
         QCoro::waitFor(rig->panel->saveAddress());
-        QCOMPARE(rig->panel->addresses().size(), 3);
+        QTRY_COMPARE(rig->panel->addresses().size(), 3);
         harness->settle();
         QVERIFY(home && work);
         const auto cardOf = [this](qint64 id) -> QQuickItem* {
