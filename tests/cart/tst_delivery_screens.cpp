@@ -244,6 +244,7 @@ private slots:
         PendingAddressQueue().queue(7, { "Office", "5 Mill Lane", {} });
         rig->step->tap("DELIVERY");
         waitLoaded();
+        harness->settle(); // the cards are laid out on the next frame
         QVERIFY(shown("addressCard_1"));
         QVERIFY(rig->panel->addresses().last().id < 0);
         shot("address_offline_cache");

@@ -93,9 +93,10 @@ Popup {
             Layout.leftMargin: 8
             Layout.rightMargin: 8
             clip: true
-            visible: count > 0
+            visible: customerRows.count > 0
             // Kept by customer: a letter typed keeps the rows that still match.
             model: KeyedRowsModel {
+                id: customerRows
                 rows: sheet.controller.customerRows
             }
             delegate: ItemDelegate {
@@ -148,7 +149,7 @@ Popup {
         }
         Item {
             objectName: "customerEmpty"
-            visible: list.count === 0
+            visible: customerRows.count === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             Column {

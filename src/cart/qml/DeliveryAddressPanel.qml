@@ -104,11 +104,12 @@ Popup {
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
                 anchors.bottomMargin: 84
-                visible: !sheet.controller.loading && count > 0
+                visible: !sheet.controller.loading && addressRows.count > 0
                 clip: true
                 spacing: 8
                 // Kept by address: a pick or a save remakes no other card.
                 model: KeyedRowsModel {
+                    id: addressRows
                     rows: sheet.controller.addresses
                 }
                 delegate: AddressCard {
@@ -145,7 +146,7 @@ Popup {
             ColumnLayout {
                 objectName: "addressEmpty"
                 anchors.centerIn: parent
-                visible: !sheet.controller.loading && list.count === 0
+                visible: !sheet.controller.loading && addressRows.count === 0
                 spacing: 6
                 Label {
                     Layout.alignment: Qt.AlignHCenter
