@@ -32,11 +32,8 @@ private slots:
         };
         QStringList deadEnds;
         for (const auto& [way, goBack] : waysBack) {
-            if (!openReport()) {
-                for (QObject* o : t.window()->findChildren<QObject*>()) if (o->inherits("QQuickPopup") && o->property("visible").toBool() != o->property("opened").toBool()) qWarning() << "DBG moving" << o << o->property("visible") << o->property("opened") << o->parent();
-                for (QObject* o : t.window()->findChildren<QObject*>()) if (o->inherits("QQuickStackView")) qWarning() << "DBG stack" << o << o->property("busy");
+            if (!openReport())
                 QFAIL(qPrintable(t.failure()));
-            }
             JOURNEY(t, goBack());
             if (!t.waitFor([&] { return t.route() == QLatin1String("/menu"); }, way, 3000)) {
                 deadEnds << way;
