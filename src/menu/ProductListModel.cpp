@@ -1,16 +1,14 @@
 #include "ProductListModel.h"
 
 ProductListModel::ProductListModel(QObject* parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
 {
 }
 
 void ProductListModel::setProducts(const QList<ProductPtr>& products)
 {
-    beginResetModel();
     const bool countChanges = products.size() != m_products.size();
-    m_products = products;
-    endResetModel();
+    replaceRows(m_products, products, [](const ProductPtr& p) { return p ? p->id : QString(); });
     if (countChanges)
         emit countChanged();
 }

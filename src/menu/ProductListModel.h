@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyedListModel.h"
 #include "Product.h"
 
 #include <QAbstractListModel>
@@ -8,8 +9,9 @@
 #include <memory>
 
 // Menu products as QML reads them. A further page is appended as new rows,
-// so a grid keeps its scroll position; a new list replaces the rows.
-class ProductListModel : public QAbstractListModel {
+// so a grid keeps its scroll position; a new list is matched to the rows by
+// product id, so a menu reload with the same products makes no tile again.
+class ProductListModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Given by the menu controller")

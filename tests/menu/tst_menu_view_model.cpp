@@ -4,6 +4,7 @@
 #include "MenuSwitchGate.h"
 #include "MenuTestRig.h"
 #include "MenuViewModel.h"
+#include "ProductListModel.h"
 #include "ReplyArrival.h"
 #include "SyncService.h"
 
@@ -210,6 +211,49 @@ private slots:
         QCOMPARE(inserted.first().at(1).toInt(), 50);
         QCOMPARE(inserted.first().at(2).toInt(), 69);
         QCOMPARE(reset.size(), 0);
+    }
+
+    // A menu reload (a sync, the background refresh) hands the grid the
+    // shown products again, read anew: rows are matched by product id, so
+    // the same products change their rows and make no tile again, and one
+    // product gone removes only its row.
+    void menuReloadChangesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QStringList>("next");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("inserted");
+        QTest::newRow("same products") << QStringList { "1", "2", "3" } << 0 << 0;
+        QTest::newRow("one gone") << QStringList { "1", "3" } << 1 << 0;
+        QTest::newRow("one new") << QStringList { "1", "2", "4", "3" } << 0 << 1;
+    }
+    void menuReloadChangesOnlyWhatChanged()
+    {
+        QFETCH(QStringList, next);
+        QFETCH(int, removed);
+        QFETCH(int, inserted);
+        const auto read = [](const QStringList& ids) {
+            QList<ProductListModel::ProductPtr> out;
+            for (const QString& id : ids) {
+                auto p = std::make_shared<Product>();
+                p->id = id;
+                p->name = QStringLiteral("Product ") + id;
+                out.append(p);
+            }
+            return out;
+        };
+        ProductListModel model;
+        model.setProducts(read({ "1", "2", "3" }));
+        QSignalSpy resetSpy(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removedSpy(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy insertedSpy(&model, &QAbstractItemModel::rowsInserted);
+        model.setProducts(read(next));
+        QCOMPARE(resetSpy.size(), 0);
+        QCOMPARE(removedSpy.size(), removed);
+        QCOMPARE(insertedSpy.size(), inserted);
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << model.data(model.index(row), ProductListModel::IdRole).toString();
+        QCOMPARE(shown, next);
     }
 
     // The cart keeps a map of the loaded products for its taxes: each page
