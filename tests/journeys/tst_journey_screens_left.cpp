@@ -56,6 +56,20 @@ class TestJourneyScreensLeft : public QObject {
         }
         return false;
     }
+    // The selling screen under the popped one stays and goes on making its
+    // own tiles (a further page, a menu reload): those are not left behind.
+    static bool inPage(QObject* object, const QQuickItem* page)
+    {
+        if (!page)
+            return false;
+        for (QObject* o = object; o; o = o->parent()) {
+            for (auto* item = qobject_cast<QQuickItem*>(o); item; item = item->parentItem()) {
+                if (item == page)
+                    return true;
+            }
+        }
+        return false;
+    }
     bool back()
     {
         return t->press(Qt::Key_Back) && t->waitForRoute(QStringLiteral("/menu")) && t->waitForItem(QStringLiteral("menuScreen"));
@@ -162,8 +176,9 @@ private slots:
 
         QVERIFY2(controllerKept || controller.isNull(), qPrintable(route + QStringLiteral(" kept its controller")));
         QStringList left;
+        const QQuickItem* selling = t->find(QStringLiteral("route:/menu"));
         for (const auto& [object, type] : census->screenObjectsSince(mark)) {
-            if (!inStockToast(object))
+            if (!inStockToast(object) && !inPage(object, selling))
                 left << type;
         }
         QVERIFY2(left.isEmpty(), qPrintable(entry + QStringLiteral(" left: ") + left.join(QStringLiteral(", "))));
