@@ -5,8 +5,10 @@
 # One header a unit would cost each about 0.9 s of loading the precompiled
 # header, so headers share a unit where that hides nothing: a header joins a
 # unit only when none of the names it mentions outside comments and strings
-# is a type, enum, alias, macro, named namespace or free function or
-# variable at global scope of ours that the unit's earlier headers make
+# (nor a class of ours it reaches through a handle its headers hand out,
+# m_tokens->forget()) is a type, enum, alias, macro, named namespace or
+# free function or variable at global scope of ours that the unit's earlier
+# headers make
 # visible and the header alone would not (declared there, or defined where
 # it alone only declares it), nor a Qt class an
 # earlier header includes by name, when none of the Qt classes it only
@@ -199,6 +201,45 @@ function(_brelvo_hc_facts path)
   string(REGEX REPLACE "(\\.|->)[ \t]*[A-Za-z_][A-Za-z0-9_]*" "" bare "${text}")
   string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" names "${bare}")
   list(REMOVE_DUPLICATES names)
+  # The names after a member access, where a handle of ours is used.
+  string(REGEX MATCHALL "(\\.|->)[ \t]*[A-Za-z_][A-Za-z0-9_]*" members "${text}")
+  list(TRANSFORM members REPLACE "^(\\.|->)[ \t]*" "")
+  list(REMOVE_DUPLICATES members)
+  # Our classes a header hands out, as a field or a function's result
+  # (pointer, reference, smart pointer, container or value), by the
+  # handle's name ("m_tokens=OfflineTokens"): a source using the handle
+  # needs the class whole without naming it (m_tokens->forget()), where the
+  # header may only declare it. A field held by value is no such case: its
+  # header holds the whole class, and is checked alone.
+  set(hands)
+  if(NOT is_source)
+    # A list item must hold no ';' and no unmatched bracket.
+    string(REGEX REPLACE "\n[ \t]*" "\n" flat "${text}")
+    string(REPLACE ";" "@" flat "${flat}")
+    string(REGEX REPLACE "[][]" "(" flat "${flat}")
+    set(word "[A-Za-z_][A-Za-z0-9_:]*(<[^@(){}=\n]*>)?")
+    string(REGEX MATCHALL "\n${word}([ \t]+${word})*[ \t]*[*&]*[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*[(@={]" found "${flat}")
+    # An alias hands out what it names (ProductPtr, a shared Product).
+    string(REGEX MATCHALL "\nusing [A-Za-z_][A-Za-z0-9_]*[ \t]*=[^@\n]*" aliases "${flat}")
+    foreach(d IN LISTS found aliases)
+      if(d MATCHES "^\nusing ([A-Za-z_][A-Za-z0-9_]*)[ \t]*=(.*)$")
+        set(handle ${CMAKE_MATCH_1})
+        set(declared "${CMAKE_MATCH_2}")
+      elseif(d MATCHES "^\n(.*[^A-Za-z0-9_])([A-Za-z_][A-Za-z0-9_]*)[ \t]*.$")
+        set(handle ${CMAKE_MATCH_2})
+        set(declared "${CMAKE_MATCH_1}")
+      else()
+        continue()
+      endif()
+      string(REGEX MATCHALL "[A-Z][A-Za-z0-9_]*" types "${declared}")
+      foreach(t IN LISTS types)
+        if(NOT t MATCHES "^(Q[A-Z]|[A-Z0-9_]+$)")
+          list(APPEND hands "${handle}=${t}")
+        endif()
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES hands)
+  endif()
   set(qt_hands)
   foreach(n IN LISTS qt_decls)
     if(text MATCHES "${n} *[*&] *[a-z][A-Za-z0-9]* *[(;={]")
@@ -212,6 +253,8 @@ function(_brelvo_hc_facts path)
   set_property(GLOBAL PROPERTY BRELVO_HC_${id}_DECLS "${decls}")
   set_property(GLOBAL PROPERTY BRELVO_HC_${id}_QT_HANDS "${qt_hands}")
   set_property(GLOBAL PROPERTY BRELVO_HC_${id}_NAMES "${names}")
+  set_property(GLOBAL PROPERTY BRELVO_HC_${id}_MEMBERS "${members}")
+  set_property(GLOBAL PROPERTY BRELVO_HC_${id}_HANDS "${hands}")
   set_property(GLOBAL PROPERTY BRELVO_HC_${id}_LOCALS "${locals}")
   set_property(GLOBAL PROPERTY BRELVO_HC_${id}_DONE ON)
 endfunction()
@@ -380,6 +423,35 @@ function(_brelvo_hc_units files seen max out)
     # harness.window()->contentItem().
     _brelvo_hc_union(QT_HANDS "${mine}" my_qt_hands)
     list(APPEND names ${my_qt_hands})
+    # Likewise a class of ours that a handle it uses, bare or after a
+    # member access, is declared with.
+    _brelvo_hc_union(HANDS "${mine}" my_hands)
+    get_property(members GLOBAL PROPERTY BRELVO_HC_${id}_MEMBERS)
+    foreach(n IN LISTS names members)
+      set(_hc_used_${n} ON)
+    endforeach()
+    # Through an alias too (m_products, a list of ProductPtr).
+    set(reached)
+    set(more ON)
+    while(more)
+      set(more OFF)
+      foreach(hand IN LISTS my_hands)
+        string(REGEX MATCH "^[^=]+" handle "${hand}")
+        string(REGEX REPLACE "^[^=]+=" "" type "${hand}")
+        if(_hc_used_${handle} AND NOT _hc_used_${type})
+          set(_hc_used_${type} ON)
+          list(APPEND reached ${type})
+          set(more ON)
+        endif()
+      endforeach()
+    endwhile()
+    foreach(n IN LISTS names members reached)
+      unset(_hc_used_${n})
+    endforeach()
+    if(reached)
+      list(REMOVE_DUPLICATES reached)
+      list(APPEND names ${reached})
+    endif()
     get_property(my_locals GLOBAL PROPERTY BRELVO_HC_${id}_LOCALS)
     if(front)
       foreach(v my_defs alone_sees my_qt my_qt_all names)

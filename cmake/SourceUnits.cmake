@@ -4,7 +4,8 @@
 # build without units. Here a source joins a unit by the header check's rule
 # (cmake/HeaderCheck.cmake): only where no earlier source of the unit makes
 # visible one of the names it uses that it alone would not see (a type, a
-# namespace, a free function of any case), nor a Qt class its headers only
+# namespace, a free function of any case, a class it reaches through a
+# handle its headers hand out), nor a Qt class its headers only
 # declare, and where no earlier source defines one of its own names at
 # namespace scope or keeps to itself a name it uses (a helper in its
 # unnamed namespace). The libraries' sources and the grouped test programs'

@@ -1,0 +1,6 @@
+#include "HandleOwner.h"
+
+void HandleOwner::fire()
+{
+    m_tokens->forget();
+}

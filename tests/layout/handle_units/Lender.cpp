@@ -1,0 +1,3 @@
+#include "HandleTokens.h"
+
+void HandleTokens::forget() { }

@@ -1,0 +1,6 @@
+#include "HandleOwner.h"
+
+void fireFrom(const HandleOwner& owner)
+{
+    owner.tokens()->forget();
+}

@@ -1,0 +1,6 @@
+#include "HandleOwner.h"
+
+void HandleOwner::share()
+{
+    m_shared->forget();
+}

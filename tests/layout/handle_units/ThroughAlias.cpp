@@ -1,0 +1,7 @@
+#include "HandleOwner.h"
+
+void forgetAll(const HandleOwner& owner)
+{
+    for (const auto& t : owner.all())
+        t->forget();
+}

@@ -1,0 +1,6 @@
+#include "HandleOwner.h"
+
+int HandleOwner::count() const
+{
+    return m_count;
+}
