@@ -12,6 +12,7 @@
 #include "IncomingRelaySource.h"
 #include "MqttService.h"
 #include "OrderMqttHandler.h"
+#include "PrintResults.h"
 #include "PrepTimeChoice.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
@@ -578,6 +579,58 @@ private slots:
         QTRY_COMPARE(handler->failedKots()->count(), 0);
         harness.settle();
         QVERIFY(!section->isVisible());
+    }
+
+    // Each KOT is its own row: one arriving, failing its reprint again or
+    // dismissed changes that row only, and every other keeps its delegate.
+    void failedKotChangeKeepsOtherRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another arrives") << "arrival";
+        QTest::newRow("a reprint fails again") << "reprint";
+        QTest::newRow("one is dismissed") << "dismissal";
+    }
+    void failedKotChangeKeepsOtherRows()
+    {
+        QFETCH(QString, change);
+        useHandler();
+        FailedKotList* kots = handler->failedKots();
+        kots->setPrinter([](QVariantMap) -> QCoro::Task<QList<PrintJobResult>> {
+            co_return QList<PrintJobResult> { PrintJobResult::error(PrintJobType::kot, "Paper out") };
+        });
+        const QVariantMap ticket { { "kitchen_name", "Grill" } };
+        kots->add("A17", "Grill", "Connection refused", ticket);
+        kots->add("A18", "Bar", "Connection refused", ticket);
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline("import QtQuick\nimport Brelvo.Feeds\nIncomingOrdersLayer {}"));
+        IncomingOrders::instance().showAggregatorOrdersPanel();
+        harness.settle();
+        const QPointer<QQuickItem> changed = harness.findInWindow("failedKot:1");
+        const QPointer<QQuickItem> other = harness.findInWindow("failedKot:2");
+        QVERIFY(changed && other);
+        if (change == "arrival")
+            kots->add("A19", "Grill", "Connection refused", ticket);
+        else if (change == "reprint")
+            QVERIFY(!QCoro::waitFor(kots->reprintTask(1)));
+        else
+            kots->dismiss(1);
+        harness.settle();
+        QVERIFY(other);
+        QCOMPARE(harness.findInWindow("failedKot:2"), other.data());
+        if (change == "dismissal") {
+            QTRY_VERIFY(!changed);
+            return;
+        }
+        QVERIFY(changed);
+        QCOMPARE(harness.findInWindow("failedKot:1"), changed.data());
+        // The oldest, A17, is the last entry.
+        const QString reason = changed->property("row").toMap().value("reason").toString();
+        QCOMPARE(reason, kots->entries().last().toMap().value("reason").toString());
+        if (change == "reprint")
+            QVERIFY2(reason.contains("Paper out"), qPrintable(reason));
+        else
+            QVERIFY(harness.findInWindow("failedKot:3"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     // While a decision runs the card's buttons rest, so a second tap

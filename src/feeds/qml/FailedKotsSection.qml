@@ -47,10 +47,15 @@ Rectangle {
             width: parent.width
             spacing: 8
             Repeater {
-                model: section.kots ? section.kots.entries : []
+                // Kept by ticket: one arriving, reprinting or leaving remakes
+                // no other row.
+                model: KeyedRowsModel {
+                    rows: section.kots ? section.kots.entries : []
+                }
                 delegate: RowLayout {
-                    id: row
-                    required property var modelData
+                    id: kot
+                    required property var row
+                    objectName: "failedKot:" + kot.row.id
                     Layout.fillWidth: true
                     spacing: 8
                     ColumnLayout {
@@ -58,8 +63,8 @@ Rectangle {
                         spacing: 2
                         Label {
                             Layout.fillWidth: true
-                            text: "Order #" + row.modelData.orderNo + " \u00B7 " + row.modelData.kitchen
-                                + " \u00B7 " + row.modelData.time
+                            text: "Order #" + kot.row.orderNo + " \u00B7 " + kot.row.kitchen
+                                + " \u00B7 " + kot.row.time
                             color: TC.text1
                             font.pixelSize: 14
                             font.bold: true
@@ -67,7 +72,7 @@ Rectangle {
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: row.modelData.reason
+                            text: kot.row.reason
                             color: TC.text2
                             font.pixelSize: 12
                             wrapMode: Text.Wrap
@@ -76,15 +81,15 @@ Rectangle {
                     Button {
                         objectName: "reprintKot"
                         text: "Reprint"
-                        enabled: row.modelData.canReprint && !row.modelData.busy
-                        onClicked: section.kots.reprint(row.modelData.id)
+                        enabled: kot.row.canReprint && !kot.row.busy
+                        onClicked: section.kots.reprint(kot.row.id)
                     }
                     Button {
                         objectName: "dismissKot"
                         text: "Dismiss"
                         flat: true
-                        enabled: !row.modelData.busy
-                        onClicked: section.kots.dismiss(row.modelData.id)
+                        enabled: !kot.row.busy
+                        onClicked: section.kots.dismiss(kot.row.id)
                     }
                 }
             }
