@@ -6,6 +6,7 @@
 #include "QmlScreenHarness.h"
 #include "ScreenItems.h"
 
+#include <QPointer>
 #include <QQuickItem>
 
 namespace {
@@ -186,6 +187,64 @@ private slots:
         cart.clearCartItems();
         harness.settle();
         QVERIFY(inWindow(harness, "paymentEmptyView")->isVisible());
+    }
+
+    // The cart changing under the payment screen (a free line the offers
+    // add, a quantity, a line taken away) changes that line's row only:
+    // every other row keeps its delegate.
+    void cartChangeKeepsOtherLines_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a line added") << "add";
+        QTest::newRow("a quantity changed") << "quantity";
+        QTest::newRow("a line taken away") << "remove";
+    }
+    void cartChangeKeepsOtherLines()
+    {
+        QFETCH(QString, change);
+        PaymentFixture f;
+        auto& payment = f.makeController();
+        CartController cart;
+        fill(cart);
+        Routes routes;
+        ContactController contact;
+        PaymentScreenController controller(&cart, &payment, &contact, routes.peers());
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(kScreen, { { "controller", QVariant::fromValue(&controller) } }, { 1024, 900 }));
+        harness.settle();
+        QQuickItem* list = inWindow(harness, "paymentLines");
+        QVERIFY(list);
+        const auto rowOf = [list](const QString& key) -> QQuickItem* {
+            for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
+                if (row->property("row").toMap().value("key").toString() == key)
+                    return row;
+            return nullptr;
+        };
+        const QVariantList before = controller.lines();
+        const QString dosa = before.at(0).toMap().value("key").toString();
+        const QPointer<QQuickItem> changed = rowOf(dosa);
+        const QPointer<QQuickItem> pizza = rowOf(before.at(1).toMap().value("key").toString());
+        const QPointer<QQuickItem> lassi = rowOf(before.at(2).toMap().value("key").toString());
+        QVERIFY(changed && pizza && lassi);
+        if (change == "add")
+            cart.addOpenItemToCart(CartItem::fromOpenItem("9004", "Filter Coffee", gst5(), 4, 45));
+        else if (change == "quantity")
+            cart.updateLine(0, [](CartItem& line) { line.quantity = 3; });
+        else
+            QVERIFY(cart.removeUnitAt(0));
+        harness.settle();
+        QVERIFY(pizza && lassi);
+        QCOMPARE(rowOf(before.at(1).toMap().value("key").toString()), pizza.data());
+        QCOMPARE(rowOf(before.at(2).toMap().value("key").toString()), lassi.data());
+        if (change == "remove") {
+            QTRY_VERIFY(!changed);
+        } else {
+            QVERIFY(changed);
+            QCOMPARE(rowOf(dosa), changed.data());
+            QCOMPARE(textOf(findItem(changed, "itemsViewQuantity")), change == "quantity" ? "3.0" : "1.0");
+        }
+        QCOMPARE(list->property("count").toInt(), int(controller.lines().size()));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void integrationsPage()

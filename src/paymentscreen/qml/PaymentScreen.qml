@@ -185,10 +185,15 @@ Rectangle {
                 anchors.margins: 12
                 clip: true
                 spacing: 8
-                model: screen.controller.lines
+                // Kept by cart line: a line added, changed or taken away
+                // while paying remakes no other row.
+                model: KeyedRowsModel {
+                    keyField: "key"
+                    rows: screen.controller.lines
+                }
                 delegate: ColumnLayout {
                     id: entry
-                    required property var modelData
+                    required property var row
                     required property int index
                     width: ListView.view.width
                     spacing: 8
@@ -202,7 +207,7 @@ Rectangle {
                     }
                     CartItemsView {
                         Layout.fillWidth: true
-                        line: entry.modelData
+                        line: entry.row
                     }
                 }
             }
