@@ -30,9 +30,13 @@ QString CustomerDisplayScreenState::paymentCaption() const
 
 QVariantList CustomerDisplayScreenState::lines() const
 {
+    // The message names no line, so a line is known by what it is (its
+    // name and choices): a quantity, price or note changed is that line
+    // changed; two lines alike are told apart by their order.
     QVariantList list;
     for (const CustomerDisplayLine& line : m_message.lines)
-        list << QVariantMap { { QStringLiteral("name"), line.name }, { QStringLiteral("qty"), line.qty },
+        list << QVariantMap { { QStringLiteral("key"), line.name + QLatin1Char('\n') + line.detail },
+            { QStringLiteral("name"), line.name }, { QStringLiteral("qty"), line.qty },
             { QStringLiteral("price"), line.price }, { QStringLiteral("detail"), line.detail },
             { QStringLiteral("note"), line.note } };
     return list;

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickWindow>
 #include <QJsonDocument>
@@ -17,6 +18,8 @@
 #include <QtTest>
 
 #include <qrencode.h>
+
+#include <functional>
 
 // The customer's screens drawn offscreen: each mode's texts, the phone
 // prompt's states and keypad, the payment QR code read back from the
@@ -448,6 +451,76 @@ private slots:
             saveDisplayPng(harness, "keypad-six");
         if (QTest::currentDataTag() == QLatin1String("a 16th digit is ignored"))
             saveDisplayPng(harness, "keypad-full");
+    }
+
+    // Every cart change sends the whole cart again; the customer sees only
+    // the line and the summary rows that changed drawn again, the others
+    // keep their delegates.
+    void cartChangeKeepsOtherRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a quantity changed") << "quantity";
+        QTest::newRow("a line added") << "add";
+        QTest::newRow("a line taken away") << "remove";
+    }
+    void cartChangeKeepsOtherRows()
+    {
+        QFETCH(QString, change);
+        CustomerDisplayScreenState state;
+        state.setMessage(screenCart());
+        state.setPhoneCallback([](const QString&) { });
+        QmlScreenHarness harness;
+        QVERIFY2(harness.load(kDisplayView, { { "screenState", QVariant::fromValue(&state) } }, { 1280, 800 }),
+            qPrintable(harness.warningReport()));
+        harness.settle();
+        // The delegate whose row has this field so.
+        const std::function<QQuickItem*(QQuickItem*, const QString&, const QString&)> rowWith =
+            [&rowWith](QQuickItem* item, const QString& field, const QString& value) -> QQuickItem* {
+            if (item->property("row").toMap().value(field).toString() == value)
+                return item;
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = rowWith(child, field, value))
+                    return found;
+            return nullptr;
+        };
+        QQuickItem* root = harness.window()->contentItem();
+        const QPointer<QQuickItem> dosa = rowWith(root, "name", "Masala Dosa");
+        const QPointer<QQuickItem> coffee = rowWith(root, "name", "Filter Coffee");
+        const QPointer<QQuickItem> rice = rowWith(root, "name", "Basmati Rice");
+        QList<QPointer<QQuickItem>> summary;
+        for (const CustomerDisplayRow& row : screenCart().rows)
+            summary << rowWith(root, "label", row.label);
+        QVERIFY(dosa && coffee && rice);
+        QVERIFY(!summary.contains(nullptr));
+
+        CustomerDisplayContent next = screenCart();
+        if (change == "quantity") {
+            next.lines[1].qty = QStringLiteral("3");
+            next.lines[1].price = QStringLiteral("₹135.00");
+            next.rows[0].value = QStringLiteral("₹360.00");
+        } else if (change == "add") {
+            next.lines << CustomerDisplayLine { "Gulab Jamun", "1", "₹60.00", {}, {} };
+        } else {
+            next.lines.removeAt(1);
+        }
+        state.setMessage(next);
+        harness.settle();
+        QVERIFY(dosa && rice);
+        QCOMPARE(rowWith(root, "name", "Masala Dosa"), dosa.data());
+        QCOMPARE(rowWith(root, "name", "Basmati Rice"), rice.data());
+        for (int i = 0; i < summary.size(); ++i)
+            QCOMPARE(rowWith(root, "label", next.rows.at(i).label), summary.at(i).data());
+        if (change == "remove") {
+            QTRY_VERIFY(!coffee);
+        } else {
+            QCOMPARE(rowWith(root, "name", "Filter Coffee"), coffee.data());
+            QCOMPARE(coffee->property("row").toMap().value("qty").toString(), next.lines.at(1).qty);
+        }
+        const QStringList texts = screenTexts(harness);
+        QCOMPARE(texts.contains("3 ×"), change == "quantity");
+        QCOMPARE(texts.contains("₹360.00"), change == "quantity");
+        QCOMPARE(texts.contains("Gulab Jamun"), change == "add");
+        QCOMPARE(texts.contains("Filter Coffee"), change != "remove");
     }
 
     void secondaryDisplayVariant()

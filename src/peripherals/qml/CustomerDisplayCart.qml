@@ -77,7 +77,12 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: cart.screenState.lines
+            // Kept by line: every cart change sends the whole cart, and only
+            // the lines that changed are drawn again.
+            model: KeyedRowsModel {
+                keyField: "key"
+                rows: cart.screenState.lines
+            }
             // The line just added stays in view.
             onCountChanged: positionViewAtEnd()
             delegate: CustomerDisplayLineRow {
@@ -101,22 +106,25 @@ Item {
             elide: Text.ElideRight
         }
         Repeater {
-            model: cart.screenState.rows
+            model: KeyedRowsModel {
+                keyField: "label"
+                rows: cart.screenState.rows
+            }
             delegate: RowLayout {
                 id: summaryRow
-                required property var modelData
+                required property var row
                 Layout.fillWidth: true
                 Label {
                     Layout.fillWidth: true
-                    text: summaryRow.modelData.label
+                    text: summaryRow.row.label
                     elide: Text.ElideRight
                     font.pixelSize: 22
-                    color: summaryRow.modelData.discount ? "#2E7D32" : "#757575"
+                    color: summaryRow.row.discount ? "#2E7D32" : "#757575"
                 }
                 Label {
-                    text: summaryRow.modelData.value
+                    text: summaryRow.row.value
                     font.pixelSize: 22
-                    color: summaryRow.modelData.discount ? "#2E7D32" : "#212121"
+                    color: summaryRow.row.discount ? "#2E7D32" : "#212121"
                 }
             }
         }

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 
 // One cart line: quantity, name with its details and note, price.
 Item {
-    id: row
-    required property var modelData
+    id: line
+    required property var row
     required property int index
 
     implicitHeight: content.implicitHeight + 20
@@ -14,7 +14,7 @@ Item {
         anchors.top: parent.top
         width: parent.width
         height: 1
-        visible: row.index > 0
+        visible: line.index > 0
         color: "#EEEEEE"
     }
     RowLayout {
@@ -27,7 +27,7 @@ Item {
         Label {
             Layout.preferredWidth: 90
             Layout.alignment: Qt.AlignTop
-            text: row.modelData.qty + " \u00D7"
+            text: line.row.qty + " \u00D7"
             font.pixelSize: 26
             color: "#424242"
         }
@@ -37,7 +37,7 @@ Item {
             spacing: 2
             Label {
                 Layout.fillWidth: true
-                text: row.modelData.name
+                text: line.row.name
                 wrapMode: Text.WordWrap
                 font.pixelSize: 28
                 color: "#212121"
@@ -45,15 +45,15 @@ Item {
             Label {
                 Layout.fillWidth: true
                 visible: text !== ""
-                text: row.modelData.detail
+                text: line.row.detail
                 wrapMode: Text.WordWrap
                 font.pixelSize: 18
                 color: "#757575"
             }
             Label {
                 Layout.fillWidth: true
-                visible: row.modelData.note !== ""
-                text: "Note: " + row.modelData.note
+                visible: line.row.note !== ""
+                text: "Note: " + line.row.note
                 wrapMode: Text.WordWrap
                 font.pixelSize: 18
                 font.italic: true
@@ -62,7 +62,7 @@ Item {
         }
         Label {
             Layout.alignment: Qt.AlignTop
-            text: row.modelData.price
+            text: line.row.price
             font.pixelSize: 28
             color: "#212121"
         }
