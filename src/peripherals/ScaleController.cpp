@@ -136,7 +136,7 @@ QVariantList ScaleController::logsList() const
 {
     QVariantList list;
     for (const ScaleLogEntry& e : m_logs)
-        list << QVariantMap { { QStringLiteral("message"), e.message },
+        list << QVariantMap { { QStringLiteral("id"), e.serial }, { QStringLiteral("message"), e.message },
             { QStringLiteral("time"), e.timestamp.toString(QStringLiteral("H:mm:ss")) },
             { QStringLiteral("type"), ScaleLogEntry::typeName(e.type) } };
     return list;
@@ -165,7 +165,7 @@ void ScaleController::setWeights(const QString& text, double grams, const QStrin
 
 void ScaleController::log(const QString& message, LogType type)
 {
-    m_logs.prepend({ message, Clock::instance().now(), type });
+    m_logs.prepend({ message, Clock::instance().now(), type, ++m_logSerial });
     while (m_logs.size() > maxLogLines)
         m_logs.removeLast();
     if (type == LogType::Error)

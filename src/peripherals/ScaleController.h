@@ -31,6 +31,8 @@ struct ScaleLogEntry {
     QString message;
     QDateTime timestamp;
     Type type = Type::Info;
+    // Counts up from the first line: names the line in the shown list.
+    qint64 serial = 0;
     static QString typeName(Type type);
     QString typeText() const { return QStringLiteral("LogType.") + typeName(type); }
 };
@@ -57,6 +59,7 @@ class ScaleController : public QObject {
     Q_PROPERTY(bool autoConnect READ autoConnect WRITE setAutoConnect NOTIFY settingsChanged)
     Q_PROPERTY(bool outputsInKg READ outputsInKg WRITE setOutputsInKg NOTIFY settingsChanged)
     Q_PROPERTY(bool continuousMode READ continuousMode WRITE setContinuousMode NOTIFY settingsChanged)
+    // Newest first: id, message, time, type.
     Q_PROPERTY(QVariantList logs READ logsList NOTIFY logsChanged)
     Q_PROPERTY(QString errorDialogMessage READ errorDialogMessage NOTIFY errorDialogChanged)
 public:
@@ -202,5 +205,6 @@ private:
     bool m_outputsInKg = true;
     bool m_continuousMode = false;
     QList<ScaleLogEntry> m_logs;
+    qint64 m_logSerial = 0;
     QString m_dialogMessage;
 };

@@ -13,6 +13,7 @@
 #include "WeightProductPanelController.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <qcoro/qcorosignal.h>
@@ -358,6 +359,51 @@ private slots:
         const QColor card = QmlScreenHarness::colourAt(shot, panel, { panel->width() / 2, 8 });
         QVERIFY2(near(card, TC::card()), qPrintable(card.name()));
         panelOwner->close();
+    }
+
+    // A line logged is one row more on top: the rows shown keep their
+    // delegates, also when the oldest line drops off the end.
+    void logLineKeepsShownRows_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("a few lines") << 3;
+        QTest::newRow("a full log") << ScaleController::maxLogLines;
+    }
+    void logLineKeepsShownRows()
+    {
+        QFETCH(int, lines);
+        ScaleController scale;
+        QmlScreenHarness harness;
+        QVERIFY2(harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Peripherals/qml/WeightScaleReaderView.qml")),
+                     { { "controller", QVariant::fromValue(&scale) } }, { 1280, 800 }),
+            qPrintable(harness.warningReport()));
+        scale.clearLogs();
+        for (int i = 1; i < lines; ++i)
+            scale.log(QStringLiteral("Line %1").arg(i));
+        harness.settle();
+        QQuickItem* list = harness.findInWindow("scaleLogList");
+        QVERIFY(list);
+        const auto rowOf = [list](const QString& message) -> QQuickItem* {
+            for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
+                if (row->property("row").toMap().value("message").toString() == message)
+                    return row;
+            return nullptr;
+        };
+        const QString newest = QStringLiteral("Line %1").arg(lines - 1);
+        const QString before = QStringLiteral("Line %1").arg(lines - 2);
+        const QPointer<QQuickItem> top = rowOf(newest);
+        const QPointer<QQuickItem> next = rowOf(before);
+        QVERIFY(top && next);
+        scale.log(QStringLiteral("Scale settings saved successfully"), ScaleLogEntry::Type::Success);
+        QCOMPARE(scale.logEntries().size(), std::min(lines + 1, int(ScaleController::maxLogLines)));
+        harness.settle();
+        QVERIFY(top && next);
+        QCOMPARE(rowOf(newest), top.data());
+        QCOMPARE(rowOf(before), next.data());
+        QQuickItem* added = rowOf(QStringLiteral("Scale settings saved successfully"));
+        QVERIFY(added);
+        QVERIFY(added->y() < top->y());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void readerPage()

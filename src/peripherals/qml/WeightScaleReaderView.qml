@@ -339,31 +339,35 @@ Item {
                             Layout.fillHeight: true
                             clip: true
                             spacing: 6
-                            model: page.controller.logs
+                            // Kept by line: a new line is one row more, and
+                            // the others stay as they are.
+                            model: KeyedRowsModel {
+                                rows: page.controller.logs
+                            }
                             delegate: RowLayout {
                                 id: line
-                                required property var modelData
+                                required property var row
                                 width: ListView.view.width
                                 spacing: 8
                                 Label {
                                     Layout.alignment: Qt.AlignTop
-                                    text: page.typeIcon(line.modelData.type)
-                                    color: page.typeColor(line.modelData.type)
+                                    text: page.typeIcon(line.row.type)
+                                    color: page.typeColor(line.row.type)
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 0
                                     Label {
-                                        text: line.modelData.time
+                                        text: line.row.time
                                         font.pixelSize: 10
                                         color: "#9E9E9E"
                                     }
                                     Label {
                                         Layout.fillWidth: true
-                                        text: line.modelData.message
+                                        text: line.row.message
                                         wrapMode: Text.Wrap
                                         font.pixelSize: 13
-                                        color: page.typeColor(line.modelData.type)
+                                        color: page.typeColor(line.row.type)
                                     }
                                 }
                             }
