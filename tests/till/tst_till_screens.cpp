@@ -10,6 +10,7 @@
 #include "TillOpeningState.h"
 #include "TillSheets.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -441,6 +442,52 @@ private slots:
         h.settle();
         QCOMPARE(textOf(h, "storeState"), QStringLiteral("Store Offline"));
         savePng(h, "aggregators_offline");
+    }
+
+    // A reload for another range keeps the card of each platform still
+    // listed, with its new figures, and adds the new platform's card only.
+    void aggregatorReloadKeepsPlatformCards()
+    {
+        TillFixture f;
+        for (const QString& path : kDashboardPaths)
+            f.fake->on("GET", path, FakeResponse::envelope(QJsonObject { { "per_day_sales", QJsonArray {} } }));
+        f.fake->on("GET", kDashboardPlatforms, FakeResponse::envelope(dashboardTwoPlatforms()));
+        auto* c = ServiceRegistry::instance().put(new DashboardController);
+        QmlScreenHarness h;
+        QVERIFY2(h.load(kAggregatorCard, { { "controller", QVariant::fromValue(c) } }, { 288, 860 }),
+            qPrintable(h.warningReport()));
+        QCoro::waitFor(c->fetchAggregatorOrders());
+        h.settle();
+        const auto cardOf = [&h](const QString& name) -> QQuickItem* {
+            QQuickItem* list = h.findInWindow("platformList");
+            for (QQuickItem* card : list->property("contentItem").value<QQuickItem*>()->childItems())
+                if (card->property("platform").toMap().value("name").toString() == name)
+                    return card;
+            return nullptr;
+        };
+        const QPointer<QQuickItem> swiggy = cardOf("Swiggy");
+        const QPointer<QQuickItem> zomato = cardOf("Zomato");
+        QVERIFY(swiggy && zomato);
+
+        QJsonObject busier = dashboardPlatform("Swiggy", true, { { "pending", 4 }, { "ready", 1 } });
+        busier.insert("active_orders_count", 5);
+        QJsonObject answer = dashboardTwoPlatforms();
+        answer.insert("aggregators", QJsonArray { busier, dashboardPlatform("Zomato", false, { { "accepted", 1 } }),
+                                         dashboardPlatform("Magicpin", false, { { "accepted", 2 } }) });
+        f.fake->on("GET", kDashboardPlatforms, FakeResponse::envelope(answer));
+        c->resetDateRange();
+        QTRY_VERIFY(!c->isLoadingAggregators());
+        h.settle();
+        QVERIFY(swiggy && zomato);
+        QCOMPARE(cardOf("Swiggy"), swiggy.data());
+        QCOMPARE(cardOf("Zomato"), zomato.data());
+        QVERIFY(cardOf("Magicpin"));
+        QList<QQuickItem*> counts;
+        dashboardTextItems(swiggy, QStringLiteral("5"), counts);
+        QCOMPARE(int(counts.size()), 1);
+        QCOMPARE(counts.first()->objectName(), QStringLiteral("platformOrders"));
+        QCOMPARE(dashboardTextCount(h, "Pending (4)"), 1);
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
     }
 
     void openingScreen()

@@ -219,11 +219,16 @@ Rectangle {
         width: parent.width - 20
         clip: true
         spacing: 8
-        model: card.summary.platforms
+        // Kept by platform: a reload for another range changes the figures
+        // of the cards it keeps.
+        model: KeyedRowsModel {
+            keyField: "name"
+            rows: card.summary.platforms
+        }
         delegate: AggregatorPlatformCard {
-            required property var modelData
+            required property var row
             width: ListView.view.width
-            platform: modelData
+            platform: row
         }
     }
 
