@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -734,14 +735,24 @@ private slots:
             saveReceivingPng(harness, "incoming_transfers_empty");
     }
 
-    // "Load more" under the last card appends the next page.
+    // "Load more" under the last card appends the next page under the
+    // cards shown, which stay as they were.
+    void listLoadMore_data()
+    {
+        QTest::addColumn<bool>("transfers");
+        QTest::newRow("stock issues") << false;
+        QTest::newRow("incoming transfers") << true;
+    }
     void listLoadMore()
     {
-        fake->on("GET", "/pos/stock-issues", [](const RecordedRequest& r) {
+        QFETCH(bool, transfers);
+        const QString path = transfers ? "/pos/incoming-transfers" : "/pos/stock-issues";
+        const QString card = transfers ? "transferCard:%1" : "issueCard:%1";
+        fake->on("GET", path, [transfers](const RecordedRequest& r) {
             const int page = r.query.queryItemValue("page").toInt();
             QJsonArray rows;
             for (int i = 1; i <= 3; ++i)
-                rows.append(QJsonObject { { "id", page * 100 + i }, { "status", "issued" } });
+                rows.append(QJsonObject { { "id", page * 100 + i }, { "status", transfers ? "pending" : "issued" } });
             return FakeResponse::json({ { "success", true }, { "data", QJsonObject { { "data", rows }, { "last_page", 2 } } } });
         });
         QmlScreenHarness harness;
@@ -750,12 +761,24 @@ private slots:
                 { "transferController", QVariant::fromValue(transferController()) } });
         QVERIFY(screen);
         waitForLists();
+        if (transfers)
+            clickReceivingItem(harness, receivingItem(screen, "transfersTab"));
         harness.settle();
-        clickReceivingItem(harness, harness.findInWindow("issuesLoadMore"));
-        QTRY_COMPARE(issueController()->issueCount(), 6);
+        QList<QPointer<QQuickItem>> shown;
+        for (int id : { 101, 102, 103 })
+            shown << receivingItem(screen, card.arg(id));
+        QVERIFY(!shown.contains(nullptr));
+        const auto count = [this, transfers] {
+            return transfers ? transferController()->transferCount() : issueController()->issueCount();
+        };
+        clickReceivingItem(harness, harness.findInWindow(transfers ? "transfersLoadMore" : "issuesLoadMore"));
+        QTRY_COMPARE(count(), 6);
         harness.settle();
-        QVERIFY(!receivingItem(screen, "issuesLoadMore"));
-        QCOMPARE(fake->requestsTo("/pos/stock-issues").last().query.queryItemValue("page"), QStringLiteral("2"));
+        QVERIFY(!receivingItem(screen, transfers ? "transfersLoadMore" : "issuesLoadMore"));
+        QCOMPARE(fake->requestsTo(path).last().query.queryItemValue("page"), QStringLiteral("2"));
+        for (int i = 0; i < shown.size(); ++i)
+            QCOMPARE(receivingItem(screen, card.arg(101 + i)), shown.at(i).data());
+        QVERIFY(receivingItem(screen, card.arg(203)));
     }
 };
 

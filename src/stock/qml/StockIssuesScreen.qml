@@ -182,17 +182,20 @@ Rectangle {
                             width: parent.width
                             spacing: 10
                             Repeater {
-                                model: screen.issueController.issueCards
+                                // Kept by id: the next page adds its cards under these.
+                                model: KeyedRowsModel {
+                                    rows: screen.issueController.issueCards
+                                }
                                 Rectangle {
                                     id: issueCard
-                                    required property var modelData
-                                    readonly property bool downloading: screen.issueController.downloadingDcId === issueCard.modelData.id
-                                    objectName: "issueCard:" + issueCard.modelData.id
+                                    required property var row
+                                    readonly property bool downloading: screen.issueController.downloadingDcId === issueCard.row.id
+                                    objectName: "issueCard:" + issueCard.row.id
                                     width: issueList.width
                                     implicitHeight: issueColumn.implicitHeight + 24
                                     radius: 12
                                     color: TC.card
-                                    border.color: issueCard.modelData.canReceive ? Qt.rgba(1, 0.435, 0, 0.3) : TC.border
+                                    border.color: issueCard.row.canReceive ? Qt.rgba(1, 0.435, 0, 0.3) : TC.border
                                     ColumnLayout {
                                         id: issueColumn
                                         anchors.left: parent.left
@@ -202,16 +205,16 @@ Rectangle {
                                         spacing: 6
                                         RowLayout {
                                             spacing: 8
-                                            Label { text: "#" + issueCard.modelData.id; color: TC.text1; font.bold: true; font.pixelSize: 15 }
-                                            StockReceivingBadge { label: issueCard.modelData.badge; tone: issueCard.modelData.tone }
+                                            Label { text: "#" + issueCard.row.id; color: TC.text1; font.bold: true; font.pixelSize: 15 }
+                                            StockReceivingBadge { label: issueCard.row.badge; tone: issueCard.row.tone }
                                             StockReceivingBadge {
                                                 objectName: "discrepancyChip"
-                                                visible: issueCard.modelData.hasDiscrepancy
+                                                visible: issueCard.row.hasDiscrepancy
                                                 label: "Discrepancy"
                                                 tone: "red"
                                             }
                                             Item { Layout.fillWidth: true }
-                                            Label { text: issueCard.modelData.reference; color: TC.text2 }
+                                            Label { text: issueCard.row.reference; color: TC.text2 }
                                         }
                                         RowLayout {
                                             spacing: 6
@@ -219,34 +222,34 @@ Rectangle {
                                             Label {
                                                 objectName: "issueRoute"
                                                 Layout.fillWidth: true
-                                                text: issueCard.modelData.route
+                                                text: issueCard.row.route
                                                 color: TC.text1
                                                 elide: Text.ElideRight
                                             }
                                             Label { text: "\u25A6"; color: TC.text3 }
-                                            Label { objectName: "issueDate"; text: issueCard.modelData.date; color: TC.text2 }
+                                            Label { objectName: "issueDate"; text: issueCard.row.date; color: TC.text2 }
                                         }
                                         RowLayout {
                                             spacing: 4
                                             Item { Layout.fillWidth: true }
                                             CardAction {
                                                 objectName: "receiveButton"
-                                                visible: issueCard.modelData.canReceive
+                                                visible: issueCard.row.canReceive
                                                 text: "Receive"
                                                 tone: screen.accent
-                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-stock-issue", issueCard.modelData.id)
+                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-stock-issue", issueCard.row.id)
                                             }
                                             CardAction {
                                                 objectName: "viewButton"
                                                 text: "View"
-                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-stock-issue", issueCard.modelData.id)
+                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-stock-issue", issueCard.row.id)
                                             }
                                             CardAction {
                                                 objectName: "viewDcButton"
-                                                visible: issueCard.modelData.hasDc
+                                                visible: issueCard.row.hasDc
                                                 text: issueCard.downloading ? "Loading..." : "View DC"
                                                 tone: screen.indigo
-                                                onClicked: if (!issueCard.downloading) screen.issueController.viewDc(issueCard.modelData.id, issueCard.modelData.dcNumber)
+                                                onClicked: if (!issueCard.downloading) screen.issueController.viewDc(issueCard.row.id, issueCard.row.dcNumber)
                                             }
                                         }
                                     }
@@ -323,17 +326,20 @@ Rectangle {
                             width: parent.width
                             spacing: 10
                             Repeater {
-                                model: screen.transferController.transferCards
+                                // Kept by id: the next page adds its cards under these.
+                                model: KeyedRowsModel {
+                                    rows: screen.transferController.transferCards
+                                }
                                 Rectangle {
                                     id: transferCard
-                                    required property var modelData
-                                    readonly property bool downloading: screen.transferController.downloadingDcId === transferCard.modelData.id
-                                    objectName: "transferCard:" + transferCard.modelData.id
+                                    required property var row
+                                    readonly property bool downloading: screen.transferController.downloadingDcId === transferCard.row.id
+                                    objectName: "transferCard:" + transferCard.row.id
                                     width: transferList.width
                                     implicitHeight: transferColumn.implicitHeight + 24
                                     radius: 12
                                     color: TC.card
-                                    border.color: transferCard.modelData.canReceive ? Qt.rgba(0.937, 0.424, 0, 0.35) : TC.border
+                                    border.color: transferCard.row.canReceive ? Qt.rgba(0.937, 0.424, 0, 0.35) : TC.border
                                     ColumnLayout {
                                         id: transferColumn
                                         anchors.left: parent.left
@@ -343,45 +349,45 @@ Rectangle {
                                         spacing: 6
                                         RowLayout {
                                             spacing: 8
-                                            Label { text: "#" + transferCard.modelData.id; color: TC.text1; font.bold: true; font.pixelSize: 15 }
-                                            StockReceivingBadge { label: transferCard.modelData.badge; tone: transferCard.modelData.tone }
+                                            Label { text: "#" + transferCard.row.id; color: TC.text1; font.bold: true; font.pixelSize: 15 }
+                                            StockReceivingBadge { label: transferCard.row.badge; tone: transferCard.row.tone }
                                             Item { Layout.fillWidth: true }
-                                            Label { text: transferCard.modelData.reference; color: TC.text2 }
+                                            Label { text: transferCard.row.reference; color: TC.text2 }
                                         }
                                         RowLayout {
                                             spacing: 6
                                             Label { text: "\u2302"; color: TC.text3 }
                                             Label {
                                                 Layout.fillWidth: true
-                                                text: transferCard.modelData.shop
+                                                text: transferCard.row.shop
                                                 color: TC.text1
                                                 elide: Text.ElideRight
                                             }
                                             Label { text: "\u25A6"; color: TC.text3 }
-                                            Label { objectName: "transferDate"; text: transferCard.modelData.date; color: TC.text2 }
+                                            Label { objectName: "transferDate"; text: transferCard.row.date; color: TC.text2 }
                                         }
                                         RowLayout {
                                             spacing: 4
-                                            Label { objectName: "transferItems"; text: transferCard.modelData.itemsText; color: TC.text2 }
+                                            Label { objectName: "transferItems"; text: transferCard.row.itemsText; color: TC.text2 }
                                             Item { Layout.fillWidth: true }
                                             CardAction {
                                                 objectName: "receiveButton"
-                                                visible: transferCard.modelData.canReceive
+                                                visible: transferCard.row.canReceive
                                                 text: "Receive"
                                                 tone: "#EF6C00"
-                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-incoming-transfer", transferCard.modelData.id)
+                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-incoming-transfer", transferCard.row.id)
                                             }
                                             CardAction {
                                                 objectName: "viewButton"
                                                 text: "View"
-                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-incoming-transfer", transferCard.modelData.id)
+                                                onClicked: if (screen.navigator) screen.navigator.push("/receive-incoming-transfer", transferCard.row.id)
                                             }
                                             CardAction {
                                                 objectName: "viewDcButton"
-                                                visible: transferCard.modelData.hasDc
+                                                visible: transferCard.row.hasDc
                                                 text: transferCard.downloading ? "Loading..." : "View DC"
                                                 tone: screen.indigo
-                                                onClicked: if (!transferCard.downloading) screen.transferController.viewDc(transferCard.modelData.id, transferCard.modelData.challanName)
+                                                onClicked: if (!transferCard.downloading) screen.transferController.viewDc(transferCard.row.id, transferCard.row.challanName)
                                             }
                                         }
                                     }
