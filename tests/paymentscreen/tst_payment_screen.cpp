@@ -5,9 +5,13 @@
 #include "PaymentTestKit.h"
 #include "QmlScreenHarness.h"
 #include "ScreenItems.h"
+#include "VisualItems.h"
 
 #include <QPointer>
 #include <QQuickItem>
+
+#include <memory>
+#include <optional>
 
 namespace {
 const QUrl kScreen(QStringLiteral("qrc:/Brelvo/PaymentScreen/qml/PaymentScreen.qml"));
@@ -51,6 +55,24 @@ void fill(CartController& cart)
     lassi.quantity = 2.5;
     cart.addOpenItemToCart(lassi);
 }
+
+// The screen's controller over a real cart filled with the three lines.
+struct FilledCartScreen {
+    PaymentFixture f;
+    CartController cart;
+    Routes routes;
+    ContactController contact;
+    std::unique_ptr<PaymentScreenController> controller;
+
+    explicit FilledCartScreen(std::optional<double> collectedTotal = std::nullopt)
+    {
+        if (collectedTotal)
+            f.cart.money.collectedTotal = *collectedTotal;
+        PaymentController& payment = f.makeController();
+        fill(cart);
+        controller = std::make_unique<PaymentScreenController>(&cart, &payment, &contact, routes.peers());
+    }
+};
 }
 
 // The full-page payment screen and the payment integrations page.
@@ -149,14 +171,9 @@ private slots:
     // The cart read-only and the amounts the cart itself charges.
     void fullCartScreen()
     {
-        PaymentFixture f;
-        f.cart.money.collectedTotal = 650.48;
-        auto& payment = f.makeController();
-        CartController cart;
-        fill(cart);
-        Routes routes;
-        ContactController contact;
-        PaymentScreenController controller(&cart, &payment, &contact, routes.peers());
+        FilledCartScreen screen(650.48);
+        CartController& cart = screen.cart;
+        PaymentScreenController& controller = *screen.controller;
         QCOMPARE(controller.itemCountText(), QStringLiteral("3 Items"));
         const QVariantList lines = controller.lines();
         QCOMPARE(lines.first().toMap()["quantityText"].toString(), QStringLiteral("1.0"));
@@ -202,24 +219,15 @@ private slots:
     void cartChangeKeepsOtherLines()
     {
         QFETCH(QString, change);
-        PaymentFixture f;
-        auto& payment = f.makeController();
-        CartController cart;
-        fill(cart);
-        Routes routes;
-        ContactController contact;
-        PaymentScreenController controller(&cart, &payment, &contact, routes.peers());
+        FilledCartScreen screen;
+        CartController& cart = screen.cart;
+        PaymentScreenController& controller = *screen.controller;
         QmlScreenHarness harness;
         QVERIFY(harness.load(kScreen, { { "controller", QVariant::fromValue(&controller) } }, { 1024, 900 }));
         harness.settle();
         QQuickItem* list = inWindow(harness, "paymentLines");
         QVERIFY(list);
-        const auto rowOf = [list](const QString& key) -> QQuickItem* {
-            for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
-                if (row->property("row").toMap().value("key").toString() == key)
-                    return row;
-            return nullptr;
-        };
+        const auto rowOf = [list](const QString& key) { return visualItemWith(list, "row", "key", key); };
         const QVariantList before = controller.lines();
         const QString dosa = before.at(0).toMap().value("key").toString();
         const QPointer<QQuickItem> changed = rowOf(dosa);

@@ -4,6 +4,7 @@
 #include "PortReservation.h"
 #include "QmlScreenHarness.h"
 #include "QrReading.h"
+#include "VisualItems.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,8 +19,6 @@
 #include <QtTest>
 
 #include <qrencode.h>
-
-#include <functional>
 
 // The customer's screens drawn offscreen: each mode's texts, the phone
 // prompt's states and keypad, the payment QR code read back from the
@@ -473,17 +472,10 @@ private slots:
         QVERIFY2(harness.load(kDisplayView, { { "screenState", QVariant::fromValue(&state) } }, { 1280, 800 }),
             qPrintable(harness.warningReport()));
         harness.settle();
-        // The delegate whose row has this field so.
-        const std::function<QQuickItem*(QQuickItem*, const QString&, const QString&)> rowWith =
-            [&rowWith](QQuickItem* item, const QString& field, const QString& value) -> QQuickItem* {
-            if (item->property("row").toMap().value(field).toString() == value)
-                return item;
-            for (QQuickItem* child : item->childItems())
-                if (QQuickItem* found = rowWith(child, field, value))
-                    return found;
-            return nullptr;
-        };
         QQuickItem* root = harness.window()->contentItem();
+        const auto rowWith = [](QQuickItem* under, const QString& field, const QString& value) {
+            return visualItemWith(under, "row", field, value);
+        };
         const QPointer<QQuickItem> dosa = rowWith(root, "name", "Masala Dosa");
         const QPointer<QQuickItem> coffee = rowWith(root, "name", "Filter Coffee");
         const QPointer<QQuickItem> rice = rowWith(root, "name", "Basmati Rice");

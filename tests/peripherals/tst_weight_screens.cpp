@@ -10,6 +10,7 @@
 #include "SignedOutTerminal.h"
 #include "ScreenTheme.h"
 #include "TC.h"
+#include "VisualItems.h"
 #include "WeightProductPanelController.h"
 
 #include <QDir>
@@ -383,12 +384,7 @@ private slots:
         harness.settle();
         QQuickItem* list = harness.findInWindow("scaleLogList");
         QVERIFY(list);
-        const auto rowOf = [list](const QString& message) -> QQuickItem* {
-            for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems())
-                if (row->property("row").toMap().value("message").toString() == message)
-                    return row;
-            return nullptr;
-        };
+        const auto rowOf = [list](const QString& message) { return visualItemWith(list, "row", "message", message); };
         const QString newest = QStringLiteral("Line %1").arg(lines - 1);
         const QString before = QStringLiteral("Line %1").arg(lines - 2);
         const QPointer<QQuickItem> top = rowOf(newest);

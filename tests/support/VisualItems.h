@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QVariantMap>
 
 #include <algorithm>
 
@@ -15,6 +16,21 @@ inline QQuickItem* visualItem(QQuickItem* item, const QString& name)
         return item;
     for (QQuickItem* child : item->childItems())
         if (QQuickItem* found = visualItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// A delegate among the visual children by what its model gave it: the
+// first item whose map property holds value under field.
+inline QQuickItem* visualItemWith(QQuickItem* item, const char* property, const QString& field, const QString& value)
+{
+    if (!item)
+        return nullptr;
+    const QVariant held = item->property(property);
+    if (held.isValid() && held.toMap().value(field).toString() == value)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = visualItemWith(child, property, field, value))
             return found;
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "TillFixture.h"
 #include "TillOpeningState.h"
 #include "TillSheets.h"
+#include "VisualItems.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -458,12 +459,8 @@ private slots:
             qPrintable(h.warningReport()));
         QCoro::waitFor(c->fetchAggregatorOrders());
         h.settle();
-        const auto cardOf = [&h](const QString& name) -> QQuickItem* {
-            QQuickItem* list = h.findInWindow("platformList");
-            for (QQuickItem* card : list->property("contentItem").value<QQuickItem*>()->childItems())
-                if (card->property("platform").toMap().value("name").toString() == name)
-                    return card;
-            return nullptr;
+        const auto cardOf = [&h](const QString& name) {
+            return visualItemWith(h.findInWindow("platformList"), "platform", "name", name);
         };
         const QPointer<QQuickItem> swiggy = cardOf("Swiggy");
         const QPointer<QQuickItem> zomato = cardOf("Zomato");
