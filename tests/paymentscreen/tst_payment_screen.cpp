@@ -233,7 +233,9 @@ private slots:
         const QPointer<QQuickItem> changed = rowOf(dosa);
         const QPointer<QQuickItem> pizza = rowOf(before.at(1).toMap().value("key").toString());
         const QPointer<QQuickItem> lassi = rowOf(before.at(2).toMap().value("key").toString());
-        QVERIFY(changed && pizza && lassi);
+        const QPointer<QQuickItem> cgst = visualItemWith(inWindow(harness, "checkoutSection"), "row", "label", "CGST (2.5%)");
+        QVERIFY(changed && pizza && lassi && cgst);
+        const QString cgstBefore = cgst->property("amount").toString();
         if (change == "add")
             cart.addOpenItemToCart(CartItem::fromOpenItem("9004", "Filter Coffee", gst5(), 4, 45));
         else if (change == "quantity")
@@ -252,6 +254,10 @@ private slots:
             QCOMPARE(textOf(findItem(changed, "itemsViewQuantity")), change == "quantity" ? "3.0" : "1.0");
         }
         QCOMPARE(list->property("count").toInt(), int(controller.lines().size()));
+        // The tax rows stay, their amounts following the cart.
+        QVERIFY(cgst);
+        QCOMPARE(visualItemWith(inWindow(harness, "checkoutSection"), "row", "label", "CGST (2.5%)"), cgst.data());
+        QVERIFY(cgst->property("amount").toString() != cgstBefore);
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 

@@ -236,11 +236,15 @@ Rectangle {
                     amount: screen.controller.subtotalText
                 }
                 Repeater {
-                    model: screen.controller.taxRows
+                    // Kept by tax: a cart change changes the amounts in place.
+                    model: KeyedRowsModel {
+                        keyField: "label"
+                        rows: screen.controller.taxRows
+                    }
                     delegate: AmountRow {
-                        required property var modelData
-                        label: modelData.label
-                        amount: modelData.amount
+                        required property var row
+                        label: row.label
+                        amount: row.amount
                     }
                 }
                 Rectangle {
