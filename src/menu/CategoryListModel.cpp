@@ -1,34 +1,23 @@
 #include "CategoryListModel.h"
 
 namespace {
-bool sameRows(const QList<Category>& a, const QList<Category>& b)
+bool sameShown(const Category& a, const Category& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].id != b[i].id || a[i].name != b[i].name || a[i].description != b[i].description
-            || a[i].cover != b[i].cover)
-            return false;
-    }
-    return true;
+    return a.id == b.id && a.name == b.name && a.description == b.description && a.cover == b.cover;
 }
 }
 
 CategoryListModel::CategoryListModel(QObject* parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
 {
 }
 
 void CategoryListModel::setCategories(const QList<Category>& categories)
 {
-    if (sameRows(m_categories, categories)) {
-        m_categories = categories;
-        return;
-    }
     const bool countChanges = categories.size() != m_categories.size();
-    beginResetModel();
+    replaceRows(m_categories, categories, [](const Category& c) { return c.id; }, {}, sameShown);
+    // The fields no row shows are taken without a signal.
     m_categories = categories;
-    endResetModel();
     if (countChanges)
         emit countChanged();
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Category.h"
+#include "KeyedListModel.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
-// Menu categories as QML reads them.
-class CategoryListModel : public QAbstractListModel {
+// Menu categories as QML reads them. A new list is matched to the rows by
+// category id, so a menu reload that adds, drops or renames one category
+// changes that row and makes no other chip again.
+class CategoryListModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Given by the menu controller")
@@ -24,7 +27,6 @@ public:
 
     int count() const { return int(m_categories.size()); }
     const QList<Category>& categories() const { return m_categories; }
-    // Replaces the rows when the list differs in any shown field.
     void setCategories(const QList<Category>& categories);
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -6,7 +6,9 @@
 #include "ScreenGrabs.h"
 #include "SellingFakes.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -476,6 +478,84 @@ private slots:
 
     // A chip in a popup keeps its tap from the TapHandlers under the popup
     // (the bar's chips, the FILTERS button), modal or not.
+    // A menu reload that renames one category and adds another keeps every
+    // other chip and side tile as it was (a reset made every one again and
+    // put the strip back to its start); the renamed one shows its new name.
+    void menuReloadKeepsTheOtherChips()
+    {
+        useLayout("both");
+        rig.reachable(true);
+        const QJsonArray first { categoryJson(1, "Starters", 1), categoryJson(2, "Soups", 2),
+            categoryJson(3, "Mains", 3), categoryJson(4, "Breads", 4) };
+        rig.answerCategories(first);
+        rig.answerProducts({ itemJson(1, 1) });
+        rig.answerWindows({});
+        MenuViewModel* menu = rig.menu();
+        QTRY_COMPARE(menu->categories().size(), 5);
+        QmlScreenHarness harness;
+        QVERIFY2(harness.loadInline(kBars, { { "menu", QVariant::fromValue(menu) } }, { 1280, 720 }),
+            qPrintable(harness.warningReport()));
+        harness.settle();
+        QList<QPointer<QQuickItem>> kept;
+        for (const char* name : { "stripChip_0", "stripChip_1", "stripChip_3", "stripChip_4", "sideTile_1",
+                 "sideTile_4" })
+            kept << QPointer<QQuickItem>(harness.findInWindow(QLatin1String(name)));
+        const QPointer<QQuickItem> renamed = harness.findInWindow("stripChip_2");
+        QVERIFY(!kept.contains(nullptr) && renamed);
+        rig.answerCategories({ categoryJson(1, "Starters", 1), categoryJson(2, "Broths", 2),
+            categoryJson(3, "Mains", 3), categoryJson(4, "Breads", 4), categoryJson(5, "Desserts", 5) });
+        QCoro::waitFor(menu->fetchCategories());
+        QTRY_COMPARE(menu->categories().size(), 6);
+        harness.settle();
+        QVERIFY(harness.findInWindow("stripChip_5"));
+        QVERIFY(!kept.contains(nullptr));
+        QCOMPARE(renamed.data(), harness.findInWindow("stripChip_2"));
+        QCOMPARE(renamed->property("label").toString(), QStringLiteral("Broths"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // The selected category's sub-categories show as chips under the strip,
+    // "All" first; they are handed over again whenever the products shown
+    // are read again (a page, a filter), and the same chips stay the same
+    // items, the one picked still picked.
+    void subCategoryChipsShownAndKept()
+    {
+        useLayout("horizontal");
+        rig.reachable(true);
+        QJsonObject soups = categoryJson(1, "Soups", 1);
+        soups.insert("sub_categories",
+            QJsonArray { QJsonObject { { "id", 11 }, { "name", "Hot" }, { "order", 1 } },
+                QJsonObject { { "id", 12 }, { "name", "Cold" }, { "order", 2 } } });
+        rig.answerCategories({ soups, categoryJson(2, "Mains", 2) });
+        QJsonObject hot = itemJson(1, 1);
+        hot.insert("item_sub_category_id", 11);
+        QJsonObject chilled = itemJson(2, 1);
+        chilled.insert("item_sub_category_id", 12);
+        rig.answerProducts({ hot, chilled, itemJson(3, 2) });
+        rig.answerWindows({});
+        MenuViewModel* menu = rig.menu();
+        QTRY_COMPARE(menu->categories().size(), 3);
+        menu->selectCategory(QStringLiteral("1"));
+        QTRY_COMPARE(menu->subCategoryChips().size(), 2);
+        QmlScreenHarness harness;
+        QVERIFY2(harness.loadInline(kBars, { { "menu", QVariant::fromValue(menu) } }, { 999, 720 }),
+            qPrintable(harness.warningReport()));
+        harness.settle();
+        const QPointer<QQuickItem> all = harness.findInWindow("subChip_0");
+        const QPointer<QQuickItem> cold = harness.findInWindow("subChip_12");
+        QVERIFY(all && harness.findInWindow("subChip_11") && cold);
+        click(harness, cold);
+        QCOMPARE(menu->selectedSubCategoryId(), 12);
+        QSignalSpy handedOver(menu, &MenuViewModel::subCategoryChipsChanged);
+        menu->refreshCategoryVisibility();
+        QTRY_VERIFY(!handedOver.isEmpty());
+        harness.settle();
+        QVERIFY(all && cold);
+        QCOMPARE(harness.findInWindow("subChip_12"), cold.data());
+        QVERIFY(cold->property("selected").toBool());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void popupChipKeepsItsTap_data()
     {
         QTest::addColumn<QString>("chip");

@@ -1,5 +1,6 @@
 #include "ApiHttpOverrides.h"
 #include "AppSnackbar.h"
+#include "CategoryListModel.h"
 #include "MenuStore.h"
 #include "MenuSwitchGate.h"
 #include "MenuTestRig.h"
@@ -254,6 +255,73 @@ private slots:
         for (int row = 0; row < model.rowCount(); ++row)
             shown << model.data(model.index(row), ProductListModel::IdRole).toString();
         QCOMPARE(shown, next);
+    }
+
+    // The category bars' rows are matched by category id in the same way: a
+    // reload that adds, drops, moves or renames one category touches only
+    // that row, and one that changes only what no row shows touches none.
+    void categoryReloadChangesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<QStringList>("next"); // "id:name[:order]"
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<int>("changed");
+        QTest::newRow("same") << QStringList { "0:All", "1:Soups", "2:Mains" } << 0 << 0 << 0 << 0;
+        QTest::newRow("only an unshown field") << QStringList { "0:All", "1:Soups:9", "2:Mains" } << 0 << 0 << 0 << 0;
+        QTest::newRow("one renamed") << QStringList { "0:All", "1:Broths", "2:Mains" } << 0 << 0 << 0 << 1;
+        QTest::newRow("one gone") << QStringList { "0:All", "2:Mains" } << 1 << 0 << 0 << 0;
+        QTest::newRow("one new") << QStringList { "0:All", "1:Soups", "3:Breads", "2:Mains" } << 0 << 1 << 0 << 0;
+        QTest::newRow("one moved") << QStringList { "0:All", "2:Mains", "1:Soups" } << 0 << 0 << 1 << 0;
+    }
+    void categoryReloadChangesOnlyWhatChanged()
+    {
+        QFETCH(QStringList, next);
+        QFETCH(int, removed);
+        QFETCH(int, inserted);
+        QFETCH(int, moved);
+        QFETCH(int, changed);
+        const auto read = [](const QStringList& rows) {
+            QList<Category> out;
+            for (const QString& row : rows) {
+                const QStringList parts = row.split(QLatin1Char(':'));
+                Category c;
+                c.id = parts.at(0);
+                c.name = parts.at(1);
+                c.displayOrder = parts.value(2).toInt();
+                out.append(c);
+            }
+            return out;
+        };
+        CategoryListModel model;
+        model.setCategories(read({ "0:All", "1:Soups", "2:Mains" }));
+        QSignalSpy resetSpy(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removedSpy(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy insertedSpy(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy movedSpy(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changedSpy(&model, &QAbstractItemModel::dataChanged);
+        model.setCategories(read(next));
+        QCOMPARE(resetSpy.size(), 0);
+        QCOMPARE(removedSpy.size(), removed);
+        QCOMPARE(insertedSpy.size(), inserted);
+        QCOMPARE(movedSpy.size(), moved);
+        QCOMPARE(changedSpy.size(), changed);
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << model.data(model.index(row), CategoryListModel::IdRole).toString() + QLatin1Char(':')
+                    + model.data(model.index(row), CategoryListModel::NameRole).toString();
+        QStringList expected;
+        for (const QString& row : next)
+            expected << row.section(QLatin1Char(':'), 0, 1);
+        QCOMPARE(shown, expected);
+        // What no row shows is kept too, for whoever reads the categories.
+        QList<int> orders;
+        for (const Category& c : model.categories())
+            orders << c.displayOrder;
+        QList<int> expectedOrders;
+        for (const Category& c : read(next))
+            expectedOrders << c.displayOrder;
+        QCOMPARE(orders, expectedOrders);
     }
 
     // The cart keeps a map of the loaded products for its taxes: each page

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Brelvo.Menu
+import Brelvo.Shell
 
 // The selected entry's sub-categories: wrapped rows in a band of at most 104
 // under the strip, or a stacked column behind an accent rail under the
@@ -14,6 +15,12 @@ Item {
     property bool active: true
     readonly property color accent: "#0E7490"
     readonly property var entries: active ? withAll(menu.subCategoryChips) : []
+    // Kept by sub-category: a page of products that arrives hands the same
+    // chips over again, and makes none of them again.
+    KeyedRowsModel {
+        id: chipRows
+        rows: chips.entries
+    }
 
     // "All" (id 0) first, then the sub-categories; nothing without any.
     function withAll(list: var): var {
@@ -32,8 +39,9 @@ Item {
 
     component SubChip: Rectangle {
         id: subChip
-        required property var entry
-        readonly property bool selected: chips.menu.selectedSubCategoryId === entry.id
+        required property var row
+        readonly property bool selected: chips.menu.selectedSubCategoryId === row.id
+        objectName: "subChip_" + row.id
         implicitWidth: Math.min(220, metrics.width + 26)
         implicitHeight: Math.max(44, chipText.implicitHeight + 14)
         radius: 10
@@ -42,7 +50,7 @@ Item {
         border.color: Qt.rgba(chips.accent.r, chips.accent.g, chips.accent.b, 0.25)
         TextMetrics {
             id: metrics
-            text: subChip.entry.name
+            text: subChip.row.name
             font.pixelSize: 14
             font.bold: true
         }
@@ -53,7 +61,7 @@ Item {
             anchors.rightMargin: 12
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: chips.horizontal ? Text.AlignHCenter : Text.AlignLeft
-            text: subChip.entry.name
+            text: subChip.row.name
             color: subChip.selected ? "white" : chips.accent
             font.pixelSize: 14
             font.weight: subChip.selected ? Font.Bold : Font.DemiBold
@@ -66,9 +74,9 @@ Item {
         }
         ToolTip.visible: hover.hovered
         ToolTip.delay: 400
-        ToolTip.text: entry.name
+        ToolTip.text: subChip.row.name
         TapHandler {
-            onTapped: chips.menu.selectedSubCategoryId = subChip.entry.id
+            onTapped: chips.menu.selectedSubCategoryId = subChip.row.id
         }
     }
 
@@ -84,7 +92,7 @@ Item {
             width: parent.width
             spacing: 8
             Repeater {
-                model: chips.horizontal ? chips.entries : []
+                model: chips.horizontal ? chipRows : null
                 delegate: SubChip {}
             }
         }
@@ -106,7 +114,7 @@ Item {
             width: parent.width - 8
             spacing: 6
             Repeater {
-                model: chips.horizontal ? [] : chips.entries
+                model: chips.horizontal ? null : chipRows
                 delegate: SubChip {
                     width: column.width
                 }
