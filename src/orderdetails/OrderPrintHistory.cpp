@@ -69,7 +69,8 @@ QVariantMap printCounts(const QList<PrintRecord>& records)
 
 QVariantMap printLogItem(const PrintRecord& record, const QDateTime& now)
 {
-    QVariantMap item { { QStringLiteral("label"), record.isKot() ? QStringLiteral("KOT") : QStringLiteral("Receipt") },
+    QVariantMap item { { QStringLiteral("id"), record.localId },
+        { QStringLiteral("label"), record.isKot() ? QStringLiteral("KOT") : QStringLiteral("Receipt") },
         { QStringLiteral("kot"), record.isKot() },
         { QStringLiteral("kotNumber"),
             record.kotNumber && !record.kotNumber->isEmpty() ? QLatin1Char('#') + *record.kotNumber : QString() },

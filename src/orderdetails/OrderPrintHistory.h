@@ -22,7 +22,7 @@ QList<PrintRecord> getPrintHistory(PrintTrackingService* tracking, const QString
 QString formatPrintTimestamp(const QDateTime& printedAt, const QDateTime& now);
 // { kot, receipt, total }.
 QVariantMap printCounts(const QList<PrintRecord>& records);
-// One row of the panel: { label, kot, kotNumber, reprint, success, time, by, device, error (absent: none) }.
+// One row of the panel, kept by the record's local id: { id, label, kot, kotNumber, reprint, success, time, by, device, error (absent: none) }.
 QVariantMap printLogItem(const PrintRecord& record, const QDateTime& now);
 QVariantList printLogItems(const QList<PrintRecord>& records, const QDateTime& now);
 

@@ -20,6 +20,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QJsonArray>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -425,6 +426,39 @@ private slots:
         orderPagePng(h, printed ? QStringLiteral("print_log_full") : QStringLiteral("print_log_empty"));
         click(h, h.findInWindow("printLogClose"));
         QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
+    // The order reloaded while the panel is open (a feed message, a sync)
+    // brings a new print: it joins on top, and the rows already shown are
+    // the same rows, only moved down.
+    void printLogKeepsItsRowsOverAReload()
+    {
+        print("1005003", "receipt", "success");
+        clock->advance(60'000);
+        print("1005003", "receipt", "success", true);
+        clock->advance(60'000);
+        open("platform_delivery");
+        QmlScreenHarness h;
+        QVERIFY2(load(h), qPrintable(h.warningReport()));
+        click(h, h.findInWindow("printLogButton"));
+        QObject* popup = h.root()->findChild<QObject*>("printLogPanel");
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        const QPointer<QQuickItem> reprint = h.findInWindow("printRecord:0");
+        const QPointer<QQuickItem> first = h.findInWindow("printRecord:1");
+        QVERIFY(reprint && first);
+        print("ZM-88231", "kot", "success");
+        open("platform_delivery");
+        h.settle();
+        QVERIFY(popup->property("opened").toBool());
+        QVERIFY(reprint && first);
+        QQuickItem* kot = h.findInWindow("printRecord:0");
+        QVERIFY(kot && kot != reprint && kot != first);
+        QCOMPARE(orderPageText(visualItem(kot, "recordLabel")), QStringLiteral("KOT"));
+        QCOMPARE(h.findInWindow("printRecord:1"), reprint.data());
+        QCOMPARE(h.findInWindow("printRecord:2"), first.data());
+        QCOMPARE(orderPageText(visualItem(h.findInWindow("stat:Total"), "count")), QStringLiteral("3"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
     }
 
     // The line menu belongs to the items section, open for a line: a reload

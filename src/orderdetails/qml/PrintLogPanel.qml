@@ -27,6 +27,13 @@ Popup {
 
     readonly property var counts: panel.page.printCounts
 
+    // Kept by record: an order reloaded while the panel is open (a feed
+    // message, a sync) adds the new prints and remakes no other row.
+    KeyedRowsModel {
+        id: printRows
+        rows: panel.page.printItems
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 16
@@ -95,7 +102,7 @@ Popup {
             Layout.fillHeight: true
             ColumnLayout {
                 objectName: "printLogEmpty"
-                visible: panel.page.printItems.length === 0
+                visible: printRows.count === 0
                 anchors.centerIn: parent
                 spacing: 12
                 Text {
@@ -112,25 +119,25 @@ Popup {
             }
             ListView {
                 objectName: "printLogList"
-                visible: panel.page.printItems.length > 0
+                visible: printRows.count > 0
                 anchors.fill: parent
                 anchors.leftMargin: 20
                 anchors.rightMargin: 20
                 anchors.bottomMargin: 20
                 clip: true
                 spacing: 12
-                model: panel.page.printItems
+                model: printRows
                 ScrollBar.vertical: ScrollBar {}
                 delegate: Rectangle {
                     id: record
-                    required property var modelData
+                    required property var row
                     required property int index
                     objectName: "printRecord:" + record.index
                     width: ListView.view.width
                     implicitHeight: recordBody.implicitHeight + 24
                     radius: 10
                     color: TC.card
-                    border.color: record.modelData.success ? "#43A047" : "#E53935"
+                    border.color: record.row.success ? "#43A047" : "#E53935"
                     RowLayout {
                         id: recordBody
                         x: 12
@@ -139,14 +146,14 @@ Popup {
                         spacing: 12
                         Rectangle {
                             Layout.alignment: Qt.AlignTop
-                            readonly property color tone: record.modelData.kot ? "#FB8C00" : "#1E88E5"
+                            readonly property color tone: record.row.kot ? "#FB8C00" : "#1E88E5"
                             width: 36
                             height: 36
                             radius: 8
                             color: Qt.rgba(tone.r, tone.g, tone.b, 0.12)
                             Text {
                                 anchors.centerIn: parent
-                                text: record.modelData.kot ? "\u{1F3AB}" : "\u{1F9FE}"
+                                text: record.row.kot ? "\u{1F3AB}" : "\u{1F9FE}"
                                 font.pixelSize: 16
                             }
                         }
@@ -158,21 +165,21 @@ Popup {
                                 spacing: 6
                                 Text {
                                     objectName: "recordLabel"
-                                    text: record.modelData.label
+                                    text: record.row.label
                                     color: TC.text1
                                     font.pixelSize: 14
                                     font.weight: Font.DemiBold
                                 }
                                 Text {
                                     objectName: "kotNumber"
-                                    visible: record.modelData.kotNumber !== ""
-                                    text: record.modelData.kotNumber
+                                    visible: record.row.kotNumber !== ""
+                                    text: record.row.kotNumber
                                     color: TC.text2
                                     font.pixelSize: 13
                                 }
                                 Rectangle {
                                     objectName: "reprintTag"
-                                    visible: record.modelData.reprint
+                                    visible: record.row.reprint
                                     implicitWidth: reprintText.implicitWidth + 10
                                     implicitHeight: reprintText.implicitHeight + 4
                                     radius: 4
@@ -189,8 +196,8 @@ Popup {
                                 Item { Layout.fillWidth: true }
                                 Text {
                                     objectName: "statusMark"
-                                    text: record.modelData.success ? "\u2714" : "\u2716"
-                                    color: record.modelData.success ? "#43A047" : "#E53935"
+                                    text: record.row.success ? "\u2714" : "\u2716"
+                                    color: record.row.success ? "#43A047" : "#E53935"
                                     font.pixelSize: 15
                                 }
                             }
@@ -198,28 +205,28 @@ Popup {
                                 spacing: 10
                                 Text {
                                     objectName: "recordTime"
-                                    text: "\u{1F552} " + record.modelData.time
+                                    text: "\u{1F552} " + record.row.time
                                     color: "#9E9E9E"
                                     font.pixelSize: 11
                                 }
                                 Text {
-                                    visible: record.modelData.by !== ""
-                                    text: "\u{1F464} " + record.modelData.by
+                                    visible: record.row.by !== ""
+                                    text: "\u{1F464} " + record.row.by
                                     color: "#9E9E9E"
                                     font.pixelSize: 11
                                 }
                                 Text {
-                                    visible: record.modelData.device !== ""
-                                    text: "\u{1F4BB} " + record.modelData.device
+                                    visible: record.row.device !== ""
+                                    text: "\u{1F4BB} " + record.row.device
                                     color: "#9E9E9E"
                                     font.pixelSize: 11
                                 }
                             }
                             Text {
                                 objectName: "recordError"
-                                visible: record.modelData.error !== undefined
+                                visible: record.row.error !== undefined
                                 Layout.fillWidth: true
-                                text: record.modelData.error !== undefined ? record.modelData.error : ""
+                                text: record.row.error !== undefined ? record.row.error : ""
                                 color: "#E53935"
                                 font.pixelSize: 11
                                 font.italic: true
