@@ -13,6 +13,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -627,6 +628,55 @@ private slots:
         QCOMPARE(drawn(harness.findInWindow("retryBookings"), "background"), QColor("#FF6F00"));
         QVERIFY2(drawnContrast(errorGrab, harness.findInWindow("retryBookings")) >= kReadableContrast,
             qPrintable(QString::number(drawnContrast(errorGrab, harness.findInWindow("retryBookings")))));
+    }
+
+    // The blocks are kept by booking: a status changed on one booking, or a
+    // reload that brings another, changes or adds that block and leaves the
+    // others the same items.
+    void blocksKeptByBooking_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("a status changed") << false;
+        QTest::newRow("a reload with one more") << true;
+    }
+    void blocksKeptByBooking()
+    {
+        QFETCH(bool, reload);
+        QJsonObject early = bookingRow(1, "2025-03-07", "waiting");
+        early.insert("reserved_time", "10:00");
+        QJsonObject late = bookingRow(2, "2025-03-08");
+        late.insert("reserved_time", "13:00");
+        QJsonArray rows { early, late };
+        rig.fake->on("GET", "/admin/appointments", [&](const RecordedRequest&) { return bookingsAnswer(rows); });
+        rig.fake->on("PATCH", "/admin/appointments/{id}/status", FakeResponse::json({}));
+        AppointmentsController bookings;
+        AppointmentsScreenController screen(bookings, {});
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(QUrl("qrc:/Brelvo/Tables/qml/AppointmentsScreen.qml"),
+            { { "controller", QVariant::fromValue(&screen) } }, { 1366, 768 }));
+        QTRY_COMPARE(screen.blocks().size(), 2);
+        harness.settle();
+        const QPointer<QQuickItem> first = harness.findInWindow("bookingBlock:1");
+        const QPointer<QQuickItem> second = harness.findInWindow("bookingBlock:2");
+        QVERIFY(first && second);
+        const QColor waiting = first->property("color").value<QColor>();
+        if (reload) {
+            QJsonObject another = bookingRow(3, "2025-03-07");
+            another.insert("reserved_time", "15:00");
+            rows.append(another);
+            screen.refresh();
+            QTRY_COMPARE(screen.blocks().size(), 3);
+        } else {
+            QVERIFY(QCoro::waitFor(bookings.updateStatus(1, "seated", std::nullopt)));
+        }
+        harness.settle();
+        QVERIFY(first && second);
+        QCOMPARE(harness.findInWindow("bookingBlock:1"), first.data());
+        QCOMPARE(harness.findInWindow("bookingBlock:2"), second.data());
+        QCOMPARE(first->property("color").value<QColor>() != waiting, !reload);
+        if (reload)
+            QVERIFY(harness.findInWindow("bookingBlock:3"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void screenGrabs()

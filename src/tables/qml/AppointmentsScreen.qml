@@ -344,11 +344,15 @@ Rectangle {
                         onCanceled: bookingsScreen.controller.pointerCancel()
                     }
 
+                    // Kept by booking: a status changed or a reload changes
+                    // the blocks that moved and makes no other again.
                     Repeater {
-                        model: bookingsScreen.controller.blocks
+                        model: KeyedRowsModel {
+                            rows: bookingsScreen.controller.blocks
+                        }
                         delegate: BookingBlock {
-                            required property var modelData
-                            block: modelData
+                            required property var row
+                            block: row
                             onOpened: (id) => bookingsScreen.controller.showDetail(id)
                         }
                     }

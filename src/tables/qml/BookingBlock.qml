@@ -7,7 +7,7 @@ Rectangle {
     required property var block
     signal opened(int id)
 
-    objectName: "bookingBlock"
+    objectName: "bookingBlock:" + bookingBlock.block.id
     x: bookingBlock.block.x
     y: bookingBlock.block.y
     width: bookingBlock.block.width
