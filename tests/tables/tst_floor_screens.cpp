@@ -26,6 +26,7 @@
 #include "TableService.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -271,6 +272,42 @@ private slots:
         QCOMPARE(harness.findInWindow("pickerEmptySection")->property("text").toString(),
             QStringLiteral("No tables in this section"));
         saveFloorScreenPng(harness, QStringLiteral("table-picker-%1").arg(QTest::currentDataTag()));
+    }
+
+    // The sections read again while the picker is up (its own load on
+    // opening, a refresh) change the cards that changed and add the new:
+    // every other card stays the same item, so a tap never lands on a card
+    // that is being made again.
+    void tablePickerKeepsItsCards()
+    {
+        serveTables(4, 1);
+        run(sections->fetchDiningSections());
+        TablePickerSheetController sheet(*sections, TableService::registerShared());
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline(
+            "import QtQuick\nimport Brelvo.Tables\nItem { id: host; required property TablePickerSheetController sheet\n"
+            "  TablePickerSheet { controller: host.sheet; visible: true } }",
+            { { "sheet", QVariant::fromValue(&sheet) } }, { 1280, 800 }));
+        QTRY_VERIFY(!sheet.isLoading());
+        harness.settle();
+        QList<QPointer<QQuickItem>> cards;
+        for (int id = 1; id <= 4; ++id)
+            cards << QPointer<QQuickItem>(harness.findInWindow(QStringLiteral("pick-%1").arg(id)));
+        const QPointer<QQuickItem> emptyTerrace = harness.findInWindow("pickerEmptySection");
+        QVERIFY(!cards.contains(nullptr) && emptyTerrace);
+        QJsonArray first;
+        for (int i = 1; i <= 5; ++i)
+            first.append(floorScreenTable(i, QStringLiteral("T%1").arg(i), 1, i <= 2));
+        fake->on("GET", "/waiter/tables-by-section/1", FakeResponse::json({ { "data", first } }));
+        run(sections->fetchDiningSections());
+        QTRY_VERIFY(!sheet.isLoading());
+        harness.settle();
+        QVERIFY(harness.findInWindow("pick-5"));
+        QVERIFY(!cards.contains(nullptr) && emptyTerrace);
+        for (int id = 1; id <= 4; ++id)
+            QCOMPARE(harness.findInWindow(QStringLiteral("pick-%1").arg(id)), cards.at(id - 1).data());
+        QVERIFY(cards.at(1)->property("table").toMap().value("is_occupied").toBool());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void seatPickerSheet_data()

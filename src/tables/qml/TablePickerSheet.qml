@@ -123,7 +123,7 @@ Popup {
             }
             Column {
                 anchors.centerIn: parent
-                visible: !sheet.controller.isLoading && sheet.controller.sections.length === 0
+                visible: !sheet.controller.isLoading && sectionRows.count === 0
                 spacing: 8
                 Label {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -143,16 +143,27 @@ Popup {
                 objectName: "pickerSections"
                 anchors.fill: parent
                 anchors.margins: 16
-                visible: !sheet.controller.isLoading && sheet.controller.sections.length > 0
+                visible: !sheet.controller.isLoading && sectionRows.count > 0
                 clip: true
                 spacing: 16
-                model: sheet.controller.sections
+                // Kept by section and table: the sections and tables read
+                // again while the sheet is up (each section's tables as they
+                // come, a refresh) change the cards that changed, and the
+                // list stays where it was scrolled.
+                model: KeyedRowsModel {
+                    id: sectionRows
+                    rows: sheet.controller.sections
+                }
                 readonly property int columns: sheet.controller.columnsFor(width)
                 delegate: Column {
                     id: block
-                    required property var modelData
+                    required property var row
                     width: pickerList.width
                     spacing: 10
+                    KeyedRowsModel {
+                        id: tableRows
+                        rows: block.row.tables
+                    }
                     Row {
                         spacing: 10
                         Rectangle {
@@ -169,7 +180,7 @@ Popup {
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: block.modelData.name
+                            text: block.row.name
                             color: TC.text1
                             font.pixelSize: 16
                             font.bold: true
@@ -177,29 +188,29 @@ Popup {
                     }
                     Label {
                         objectName: "pickerEmptySection"
-                        visible: block.modelData.tables.length === 0
+                        visible: tableRows.count === 0
                         text: sheet.controller.emptySectionText
                         color: TC.text2
                         font.pixelSize: 14
                     }
                     Grid {
                         id: pickerGrid
-                        visible: block.modelData.tables.length > 0
+                        visible: tableRows.count > 0
                         width: parent.width
                         columns: pickerList.columns
                         spacing: 10
                         readonly property real cellWidth: (width - spacing * (columns - 1)) / columns
                         Repeater {
-                            model: block.modelData.tables
+                            model: tableRows
                             delegate: TableCard {
                                 id: pickCard
-                                required property var modelData
-                                objectName: "pick-" + modelData.id
+                                required property var row
+                                objectName: "pick-" + pickCard.row.id
                                 width: pickerGrid.cellWidth
                                 height: pickerGrid.cellWidth / 1.2
-                                table: modelData
+                                table: pickCard.row
                                 salon: sheet.controller.salon
-                                onTapped: sheet.controller.tapTable(pickCard.modelData.id)
+                                onTapped: sheet.controller.tapTable(pickCard.row.id)
                             }
                         }
                     }
