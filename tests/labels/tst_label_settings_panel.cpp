@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -640,6 +641,40 @@ private slots:
             QCOMPARE(text.at(i).unicode(), ushort(uchar(bytes.at(i))));
         QVERIFY(text.contains("TEST LABEL"));
         QVERIFY(!anyPanelKeyStored());
+    }
+
+    // The search adds the printers one by one: a tile tapped while the
+    // search goes on stays the same tile, picked, as the next one joins.
+    void printersFoundOneByOneKeepTheTilesShown()
+    {
+        QmlScreenHarness harness;
+        auto* panel = openPanel(harness);
+        QVERIFY(panel);
+        QMetaObject::invokeMethod(harness.findInWindow("connection_usb"), "tapped");
+        harness.settle();
+        QMetaObject::invokeMethod(harness.findInWindow("searchButton"), "clicked");
+        QTRY_VERIFY_WITH_TIMEOUT(rig.printing->connector->lastUsbScan, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->discovering(), 20000);
+        emit rig.printing->connector->lastUsbScan->found({ QStringLiteral("POS80"), QString() });
+        QTRY_COMPARE_WITH_TIMEOUT(panel->discoveredPrinters().size(), 1, 20000);
+        const QString first = panel->discoveredPrinters().at(0).toMap().value("id").toString();
+        harness.settle();
+        const QPointer<QQuickItem> tile = harness.findInWindow("discovered_" + first);
+        QVERIFY(tile);
+        QMetaObject::invokeMethod(tile, "tapped");
+        harness.settle();
+        emit rig.printing->connector->lastUsbScan->found({ QStringLiteral("Shelf 58"), QString() });
+        QTRY_COMPARE_WITH_TIMEOUT(panel->discoveredPrinters().size(), 2, 20000);
+        const QString second = panel->discoveredPrinters().at(1).toMap().value("id").toString();
+        harness.settle();
+        QVERIFY(tile);
+        QCOMPARE(harness.findInWindow("discovered_" + first), tile.data());
+        QVERIFY(tile->property("selected").toBool());
+        QVERIFY(harness.findInWindow("discovered_" + second));
+        QCOMPARE(panel->selectedPrinterId(), first);
+        rig.clock().advance(PrinterManager::discoveryWindowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->discovering(), 20000);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     // The search through the printer provider: two found and one picked,

@@ -4,6 +4,8 @@
 #include "QmlScreenHarness.h"
 #include "SampleOrderData.h"
 
+#include <QPointer>
+#include <QQuickItem>
 #include <QtTest>
 
 namespace {
@@ -211,6 +213,42 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
         // The discovery the drawer's opening started meanwhile ends too.
         d.rig.time.clock.advance(PrinterManager::discoveryWindowMs);
+    }
+
+    // The found cards are kept by printer: one added (its "Added" mark)
+    // changes that card alone, and a printer found later joins beside the
+    // cards already shown.
+    void foundCardsKeptByPrinter()
+    {
+        DrawerRig d;
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kDrawer, { { "controller", QVariant::fromValue(d.drawer.get()) } }, { 500, 1000 });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        // The discovery the drawer's opening starts ends first.
+        d.rig.time.clock.advance(AddPrinterController::discoveryDelayMs);
+        QTRY_VERIFY(d.drawer->discovering());
+        d.rig.time.clock.advance(PrinterManager::discoveryWindowMs);
+        QTRY_VERIFY(!d.drawer->discovering());
+        const ThermalPrinter pos80 { .id = "__POS80", .deviceName = "POS80",
+            .connectionType = PrinterConnectionType::usb };
+        d.provider->addDiscoveredPrinter(pos80);
+        d.provider->addDiscoveredPrinter(ThermalPrinter { .id = "__TM20", .deviceName = "TM-T20",
+            .connectionType = PrinterConnectionType::usb });
+        harness.settle();
+        const QPointer<QQuickItem> added = harness.findInWindow("found___POS80");
+        const QPointer<QQuickItem> other = harness.findInWindow("found___TM20");
+        QVERIFY(added && other);
+        QCOMPARE(added->property("row").toMap().value("added").toBool(), false);
+        d.provider->addConnectedPrinter(pos80);
+        d.provider->addDiscoveredPrinter(ThermalPrinter { .id = "__XP58", .deviceName = "XP-58",
+            .connectionType = PrinterConnectionType::usb });
+        harness.settle();
+        QVERIFY(added && other);
+        QCOMPARE(harness.findInWindow("found___POS80"), added.data());
+        QCOMPARE(harness.findInWindow("found___TM20"), other.data());
+        QVERIFY(harness.findInWindow("found___XP58"));
+        QCOMPARE(added->property("row").toMap().value("added").toBool(), true);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 };
 

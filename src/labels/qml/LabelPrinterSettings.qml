@@ -534,19 +534,25 @@ Rectangle {
                                 running: visible
                             }
                         }
+                        // Kept by printer: a search adds the printers one by
+                        // one while the tiles already there stay under the
+                        // finger.
                         Repeater {
-                            model: page.settings.discoveredPrinters
+                            model: KeyedRowsModel {
+                                id: discoveredRows
+                                rows: page.settings.discoveredPrinters
+                            }
                             delegate: Tile {
-                                required property var modelData
-                                objectName: "discovered_" + modelData.id
-                                title: modelData.name
-                                selected: page.settings.selectedPrinterId === modelData.id
-                                onTapped: page.settings.selectPrinter(modelData.id)
+                                required property var row
+                                objectName: "discovered_" + row.id
+                                title: row.name
+                                selected: page.settings.selectedPrinterId === row.id
+                                onTapped: page.settings.selectPrinter(row.id)
                             }
                         }
                         Note {
                             objectName: "noPrintersFound"
-                            visible: page.settings.discoveredPrinters.length === 0 && !page.settings.discovering
+                            visible: discoveredRows.count === 0 && !page.settings.discovering
                             text: "Connect and power on the label printer, then tap Search."
                         }
                     }

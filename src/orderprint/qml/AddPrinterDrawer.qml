@@ -162,7 +162,7 @@ Rectangle {
 
             ColumnLayout {
                 objectName: "emptyFound"
-                visible: !drawer.controller.discovering && drawer.controller.foundPrinters.length === 0
+                visible: !drawer.controller.discovering && foundRows.count === 0
                 Layout.fillWidth: true
                 Label {
                     text: "No printers found"
@@ -177,21 +177,27 @@ Rectangle {
             }
 
             Label {
-                visible: !drawer.controller.discovering && drawer.controller.foundPrinters.length > 0
+                visible: !drawer.controller.discovering && foundRows.count > 0
                 text: "Found Printers"
                 font.bold: true
             }
+            // Kept by printer: one added (its "Added" mark) or found again
+            // changes its own card and makes no other again.
             Repeater {
-                model: drawer.controller.discovering ? [] : drawer.controller.foundPrinters
+                model: KeyedRowsModel {
+                    id: foundRows
+                    rows: drawer.controller.discovering ? [] : drawer.controller.foundPrinters
+                }
                 delegate: Rectangle {
                     id: found
-                    required property var modelData
+                    required property var row
+                    objectName: "found_" + found.row.id
                     Layout.fillWidth: true
                     implicitHeight: foundColumn.implicitHeight + 24
                     radius: 10
                     color: TC.card
-                    border.color: found.modelData.added ? "#43A047" : TC.border
-                    border.width: found.modelData.added ? 2 : 1
+                    border.color: found.row.added ? "#43A047" : TC.border
+                    border.width: found.row.added ? 2 : 1
                     ColumnLayout {
                         id: foundColumn
                         anchors.left: parent.left
@@ -200,12 +206,12 @@ Rectangle {
                         anchors.margins: 12
                         RowLayout {
                             Label {
-                                text: found.modelData.deviceName
+                                text: found.row.deviceName
                                 font.bold: true
                                 Layout.fillWidth: true
                             }
                             Rectangle {
-                                visible: found.modelData.added
+                                visible: found.row.added
                                 radius: 8
                                 color: "#43A047"
                                 implicitWidth: addedLabel.implicitWidth + 14
@@ -219,15 +225,15 @@ Rectangle {
                             }
                         }
                         Label {
-                            visible: found.modelData.address !== ""
-                            text: found.modelData.address
+                            visible: found.row.address !== ""
+                            text: found.row.address
                             color: "#616161"
                         }
                         ActionButton {
-                            visible: !found.modelData.added
+                            visible: !found.row.added
                             Layout.fillWidth: true
                             text: "Add Printer"
-                            onClicked: drawer.controller.addFound(found.modelData.id)
+                            onClicked: drawer.controller.addFound(found.row.id)
                         }
                     }
                 }
