@@ -6,6 +6,7 @@
 #include "OffersRig.h"
 #include "QmlScreenHarness.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -187,6 +188,56 @@ private slots:
             QVERIFY(textsOf("offerGroupTitle").isEmpty()); // one type: no heading
         }
         keep(QString(QTest::currentDataTag()).replace(' ', '_'));
+    }
+
+    // The cards are kept by offer: the re-analysis after each cart change
+    // hands the same lists over again and remakes no card, and an offer
+    // applied moves to the applied section while the other cards stay the
+    // same items.
+    void cardsKeptByOffer()
+    {
+        const CartOffer weekend = offersScreenOffer(2, "percentage", 12.5, "Weekend 10%");
+        const CartOffer lunch = offersScreenOffer(3, "combo", 30, "Lunch Combo");
+        const CartOffer snack = offersScreenOffer(5, "combo", 20, "Snack Combo");
+        const CartOffer tiered = offersScreenOffer(4, "tiered", 8, "Tiered Saver");
+        offers->setAvailableOffers({ weekend, lunch, tiered, snack });
+        offers->setBestOffer(weekend);
+        load();
+        harness->settle();
+        const auto cardOf = [this](qint64 id) -> QQuickItem* {
+            QList<QQuickItem*> pending { harness->window()->contentItem() };
+            while (!pending.isEmpty()) {
+                QQuickItem* item = pending.takeFirst();
+                if (item->objectName() == QLatin1String("offerCard")
+                    && item->property("offer").toMap().value("id").toLongLong() == id)
+                    return item;
+                pending += item->childItems();
+            }
+            return nullptr;
+        };
+        QList<QPointer<QQuickItem>> cards;
+        for (qint64 id : { 2, 3, 4, 5 })
+            cards << QPointer<QQuickItem>(cardOf(id));
+        QVERIFY(!cards.contains(nullptr));
+        // Analysed again, nothing changed.
+        offers->setAvailableOffers({ weekend, lunch, tiered, snack });
+        offers->setBestOffer(weekend);
+        harness->settle();
+        QCOMPARE(cardOf(2), cards.at(0).data());
+        QCOMPARE(cardOf(3), cards.at(1).data());
+        QCOMPARE(cardOf(5), cards.at(3).data());
+        // The lunch combo applied: it leaves its group for the applied
+        // section, and the groups change places (a group follows its first
+        // member); every other card stays.
+        offers->setAppliedOffers({ lunch });
+        harness->settle();
+        QTRY_COMPARE(textsOf("offerCardName"),
+            (QStringList { "Lunch Combo", "Weekend 10%", "Tiered Saver", "Snack Combo" }));
+        QCOMPARE(cardOf(2), cards.at(0).data());
+        QCOMPARE(cardOf(4), cards.at(2).data());
+        QCOMPARE(cardOf(5), cards.at(3).data());
+        QCOMPARE(textsOf("appliedTypeTitle"), QStringList { "Combo Offers" });
+        QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
 
     // The card's free-items mode, its savings rows and its buttons: Apply

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
+import Brelvo.Shell
 import Brelvo.Offers
 import "OfferGlyphs.js" as Glyphs
 
@@ -12,21 +13,28 @@ ColumnLayout {
     required property OffersPanelController controller
 
     objectName: "appliedOffersSection"
-    visible: section.controller.appliedCards.length > 0
+    visible: appliedRows.count > 0
     spacing: 10
+
+    // Kept by offer: the re-analysis after each cart change hands the
+    // cards over again and remakes only those that changed.
+    KeyedRowsModel {
+        id: appliedRows
+        rows: section.controller.appliedCards
+    }
 
     OffersSectionHeader {
         objectName: "appliedOffersHeader"
-        title: "Applied Offers (" + section.controller.appliedCards.length + ")"
+        title: "Applied Offers (" + appliedRows.count + ")"
         glyph: Glyphs.applied
         tone: "#43A047"
     }
     Repeater {
-        model: section.controller.appliedCards
+        model: appliedRows
         delegate: OfferCard {
-            required property var modelData
+            required property var row
             Layout.fillWidth: true
-            offer: modelData
+            offer: row
             onRemoveRequested: (id) => section.controller.removeOffer(id)
         }
     }

@@ -184,11 +184,15 @@ Popup {
                             tone: "#FF6F00"
                         }
                         Repeater {
-                            model: panel.controller.bestCard !== undefined ? [panel.controller.bestCard] : []
+                            // Kept by offer: the same best offer analysed
+                            // again keeps its card.
+                            model: KeyedRowsModel {
+                                rows: panel.controller.bestCard !== undefined ? [panel.controller.bestCard] : []
+                            }
                             delegate: OfferCard {
-                                required property var modelData
+                                required property var row
                                 Layout.fillWidth: true
-                                offer: modelData
+                                offer: row
                                 onApplyRequested: (id) => panel.controller.applyOffer(id)
                             }
                         }
@@ -197,18 +201,26 @@ Popup {
                     ColumnLayout {
                         objectName: "availableOffersSection"
                         Layout.fillWidth: true
-                        visible: panel.controller.availableGroups.length > 0
+                        visible: groupRows.count > 0
                         spacing: 10
                         OffersSectionHeader {
                             title: "Available Offers"
                             glyph: Glyphs.general
                             tone: TC.text1
                         }
+                        // Kept by offer type and offer: the re-analysis
+                        // after each cart change, or an offer applied, hands
+                        // the groups over again and remakes only the cards
+                        // that changed.
                         Repeater {
-                            model: panel.controller.availableGroups
+                            model: KeyedRowsModel {
+                                id: groupRows
+                                keyField: "type"
+                                rows: panel.controller.availableGroups
+                            }
                             delegate: ColumnLayout {
                                 id: group
-                                required property var modelData
+                                required property var row
                                 Layout.fillWidth: true
                                 spacing: 10
                                 Row {
@@ -216,24 +228,26 @@ Popup {
                                     visible: panel.controller.showGroupHeadings
                                     spacing: 6
                                     Label {
-                                        text: Glyphs.forType(group.modelData.type)
-                                        color: group.modelData.color
+                                        text: Glyphs.forType(group.row.type)
+                                        color: group.row.color
                                         font.pixelSize: 13
                                     }
                                     Label {
                                         objectName: "offerGroupTitle"
-                                        text: group.modelData.title
-                                        color: group.modelData.color
+                                        text: group.row.title
+                                        color: group.row.color
                                         font.pixelSize: 13
                                         font.bold: true
                                     }
                                 }
                                 Repeater {
-                                    model: group.modelData.cards
+                                    model: KeyedRowsModel {
+                                        rows: group.row.cards
+                                    }
                                     delegate: OfferCard {
-                                        required property var modelData
+                                        required property var row
                                         Layout.fillWidth: true
-                                        offer: modelData
+                                        offer: row
                                         onApplyRequested: (id) => panel.controller.applyOffer(id)
                                     }
                                 }
@@ -250,7 +264,7 @@ Popup {
                         objectName: "appliedTypesSection"
                         Layout.fillWidth: true
                         Layout.bottomMargin: 16
-                        visible: panel.controller.appliedTypes.length > 0
+                        visible: appliedTypeRows.count > 0
                         spacing: 10
                         OffersSectionHeader {
                             title: "Applied Offer Types"
@@ -269,21 +283,25 @@ Popup {
                                 width: parent.width - 20
                                 spacing: 6
                                 Repeater {
-                                    model: panel.controller.appliedTypes
+                                    model: KeyedRowsModel {
+                                        id: appliedTypeRows
+                                        keyField: "type"
+                                        rows: panel.controller.appliedTypes
+                                    }
                                     delegate: RowLayout {
                                         id: typeRow
-                                        required property var modelData
+                                        required property var row
                                         Layout.fillWidth: true
                                         spacing: 8
                                         Label {
-                                            text: Glyphs.forType(typeRow.modelData.type)
-                                            color: typeRow.modelData.color
+                                            text: Glyphs.forType(typeRow.row.type)
+                                            color: typeRow.row.color
                                             font.pixelSize: 13
                                         }
                                         Label {
                                             objectName: "appliedTypeTitle"
                                             Layout.fillWidth: true
-                                            text: typeRow.modelData.title
+                                            text: typeRow.row.title
                                             color: TC.text1
                                             font.pixelSize: 13
                                         }
@@ -295,7 +313,7 @@ Popup {
                                             Label {
                                                 id: countText
                                                 anchors.centerIn: parent
-                                                text: typeRow.modelData.count
+                                                text: typeRow.row.count
                                                 color: "#FFFFFF"
                                                 font.pixelSize: 11
                                                 font.bold: true

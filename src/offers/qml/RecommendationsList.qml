@@ -13,8 +13,16 @@ ColumnLayout {
     required property OffersPanelController controller
 
     objectName: "recommendationsList"
-    visible: list.controller.recommendations.length > 0
+    visible: recommendationRows.count > 0
     spacing: 10
+
+    // Kept by kind: the re-analysis after each cart change hands them over
+    // again and remakes only those that changed.
+    KeyedRowsModel {
+        id: recommendationRows
+        keyField: "type"
+        rows: list.controller.recommendations
+    }
 
     OffersSectionHeader {
         title: "Recommendations"
@@ -22,10 +30,10 @@ ColumnLayout {
         tone: "#1E88E5"
     }
     Repeater {
-        model: list.controller.recommendations
+        model: recommendationRows
         delegate: Rectangle {
             id: recommendation
-            required property var modelData
+            required property var row
             Layout.fillWidth: true
             implicitHeight: content.implicitHeight + 20
             radius: 10
@@ -47,14 +55,14 @@ ColumnLayout {
                         color: "#E3F2FD"
                         Label {
                             anchors.centerIn: parent
-                            text: Glyphs.forRecommendation(recommendation.modelData.type)
+                            text: Glyphs.forRecommendation(recommendation.row.type)
                             color: "#1E88E5"
                             font.pixelSize: 13
                         }
                     }
                     Label {
                         objectName: "recommendationTitle"
-                        text: recommendation.modelData.title
+                        text: recommendation.row.title
                         font.pixelSize: 14
                         font.bold: true
                         color: "#1565C0"
@@ -62,13 +70,13 @@ ColumnLayout {
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: recommendation.modelData.message
+                    text: recommendation.row.message
                     font.pixelSize: 13
                     color: TC.text1
                     wrapMode: Text.Wrap
                 }
                 Rectangle {
-                    visible: recommendation.modelData.savingsText !== ""
+                    visible: recommendation.row.savingsText !== ""
                     implicitWidth: savings.implicitWidth + 14
                     implicitHeight: savings.implicitHeight + 6
                     radius: 10
@@ -77,7 +85,7 @@ ColumnLayout {
                         id: savings
                         objectName: "recommendationSavings"
                         anchors.centerIn: parent
-                        text: recommendation.modelData.savingsText
+                        text: recommendation.row.savingsText
                         color: TC.readableTone("#2E7D32", TC.isDark)
                         font.pixelSize: 12
                         font.bold: true
