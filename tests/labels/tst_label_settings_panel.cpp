@@ -87,6 +87,16 @@ class TestLabelSettingsPanel : public QObject {
         harness.settle();
         return panel;
     }
+    // The panel with the USB connection chosen, ready for a search.
+    LabelPrinterSettingsController* openOnUsb(QmlScreenHarness& harness)
+    {
+        auto* panel = openPanel(harness);
+        if (panel) {
+            QMetaObject::invokeMethod(harness.findInWindow("connection_usb"), "tapped");
+            harness.settle();
+        }
+        return panel;
+    }
     bool shown(QmlScreenHarness& harness, const char* name)
     {
         QQuickItem* item = harness.findInWindow(QString::fromLatin1(name));
@@ -648,10 +658,8 @@ private slots:
     void printersFoundOneByOneKeepTheTilesShown()
     {
         QmlScreenHarness harness;
-        auto* panel = openPanel(harness);
+        auto* panel = openOnUsb(harness);
         QVERIFY(panel);
-        QMetaObject::invokeMethod(harness.findInWindow("connection_usb"), "tapped");
-        harness.settle();
         QMetaObject::invokeMethod(harness.findInWindow("searchButton"), "clicked");
         QTRY_VERIFY_WITH_TIMEOUT(rig.printing->connector->lastUsbScan, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(panel->discovering(), 20000);
@@ -683,10 +691,8 @@ private slots:
     void searchForPrinters()
     {
         QmlScreenHarness harness;
-        auto* panel = openPanel(harness);
+        auto* panel = openOnUsb(harness);
         QVERIFY(panel);
-        QMetaObject::invokeMethod(harness.findInWindow("connection_usb"), "tapped");
-        harness.settle();
         QVERIFY(shown(harness, "searchPicker"));
         QVERIFY(!shown(harness, "networkForm"));
         QVERIFY(shown(harness, "noPrintersFound"));

@@ -144,6 +144,16 @@ class TestOrderPage : public QObject {
         h.settle();
     }
 
+    // The "Print History" panel opened by its button; null when it did not open.
+    QObject* openPrintLog(QmlScreenHarness& h)
+    {
+        click(h, h.findInWindow("printLogButton"));
+        QObject* popup = h.root()->findChild<QObject*>("printLogPanel");
+        if (!popup || !QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }))
+            return nullptr;
+        return popup;
+    }
+
     void print(const QString& number, const QString& type, const QString& status, bool reprint = false,
         std::optional<QString> error = std::nullopt)
     {
@@ -396,10 +406,8 @@ private slots:
         QCOMPARE(orderPageShown(visualItem(button, "printCountBadge")), printed);
         if (printed)
             QCOMPARE(orderPageText(visualItem(button, "printCount")), QStringLiteral("3"));
-        click(h, button);
-        QObject* popup = h.root()->findChild<QObject*>("printLogPanel");
+        QObject* popup = openPrintLog(h);
         QVERIFY(popup);
-        QTRY_VERIFY(popup->property("opened").toBool());
         QQuickItem* panel = h.findInWindow("printLogOrder");
         QVERIFY(panel && orderPageShown(panel));
         QCOMPARE(orderPageText(panel), QStringLiteral("Order #1005003"));
@@ -440,10 +448,8 @@ private slots:
         open("platform_delivery");
         QmlScreenHarness h;
         QVERIFY2(load(h), qPrintable(h.warningReport()));
-        click(h, h.findInWindow("printLogButton"));
-        QObject* popup = h.root()->findChild<QObject*>("printLogPanel");
+        QObject* popup = openPrintLog(h);
         QVERIFY(popup);
-        QTRY_VERIFY(popup->property("opened").toBool());
         const QPointer<QQuickItem> reprint = h.findInWindow("printRecord:0");
         const QPointer<QQuickItem> first = h.findInWindow("printRecord:1");
         QVERIFY(reprint && first);

@@ -109,6 +109,14 @@ class TestFloorScreens : public QObject {
         return std::make_unique<FloorController>(*sections, arguments, FloorController::Peers {});
     }
 
+    QQuickItem* loadPicker(QmlScreenHarness& harness, TablePickerSheetController& sheet, QSize size = { 1280, 800 })
+    {
+        return harness.loadInline(
+            "import QtQuick\nimport Brelvo.Tables\nItem { id: host; required property TablePickerSheetController sheet\n"
+            "  TablePickerSheet { controller: host.sheet; visible: true } }",
+            { { "sheet", QVariant::fromValue(&sheet) } }, size);
+    }
+
     QQuickItem* loadFloor(QmlScreenHarness& harness, FloorController* floor, QSize size = { 1280, 800 })
     {
         return harness.load(QUrl("qrc:/Brelvo/Tables/qml/TablesView.qml"),
@@ -261,10 +269,7 @@ private slots:
         run(sections->fetchDiningSections());
         TablePickerSheetController sheet(*sections, TableService::registerShared());
         QmlScreenHarness harness;
-        QVERIFY(harness.loadInline(
-            "import QtQuick\nimport Brelvo.Tables\nItem { id: host; required property TablePickerSheetController sheet\n"
-            "  TablePickerSheet { controller: host.sheet; visible: true } }",
-            { { "sheet", QVariant::fromValue(&sheet) } }, size));
+        QVERIFY(loadPicker(harness, sheet, size));
         QTRY_VERIFY(!sheet.isLoading());
         harness.settle();
         QCOMPARE(harness.findInWindow("pickerTitle")->property("text").toString(), QStringLiteral("Select a Table"));
@@ -284,10 +289,7 @@ private slots:
         run(sections->fetchDiningSections());
         TablePickerSheetController sheet(*sections, TableService::registerShared());
         QmlScreenHarness harness;
-        QVERIFY(harness.loadInline(
-            "import QtQuick\nimport Brelvo.Tables\nItem { id: host; required property TablePickerSheetController sheet\n"
-            "  TablePickerSheet { controller: host.sheet; visible: true } }",
-            { { "sheet", QVariant::fromValue(&sheet) } }, { 1280, 800 }));
+        QVERIFY(loadPicker(harness, sheet));
         QTRY_VERIFY(!sheet.isLoading());
         harness.settle();
         QList<QPointer<QQuickItem>> cards;
