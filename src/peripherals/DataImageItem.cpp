@@ -1,5 +1,8 @@
 #include "DataImageItem.h"
 
+#include "PictureBytes.h"
+
+#include <QDebug>
 #include <QPainter>
 #include <QUrl>
 
@@ -20,6 +23,10 @@ QImage DataImageItem::decode(const QString& address)
     const QByteArray bytes = header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)
         ? QByteArray::fromBase64(payload)
         : QByteArray::fromPercentEncoding(payload);
+    if (const QString why = PictureBytes::refusal(bytes); !why.isEmpty()) {
+        qWarning() << "[DataImageItem] Picture refused:" << why;
+        return {};
+    }
     return QImage::fromData(bytes);
 }
 

@@ -1,5 +1,6 @@
 #include "PictureProvider.h"
 
+#include "PictureBytes.h"
 #include "PictureCache.h"
 
 #include <QBuffer>
@@ -84,6 +85,10 @@ private:
 
     void decode(const QByteArray& bytes)
     {
+        if (const QString why = PictureBytes::refusal(bytes); !why.isEmpty()) {
+            m_error = QStringLiteral("Cannot read %1: %2").arg(m_address, why);
+            return;
+        }
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);

@@ -1,5 +1,7 @@
 #include "CartDisplayContent.h"
 #include "CustomerDisplayContent.h"
+#include "DataImageItem.h"
+#include "HostilePictures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -311,6 +313,29 @@ private slots:
         QVERIFY(!m.qrData && !m.qrImageUrl);
         QVERIFY(m.orderNumber.isEmpty() && m.caption.isEmpty() && m.hint.isEmpty() && m.businessName.isEmpty()
             && m.logoUrl.isEmpty() && m.busyText.isEmpty() && m.gateway.isEmpty());
+    }
+
+    // A picture's "data:" address is decoded on the display: one whose
+    // lengths or page ask for gigabytes gives no picture and reserves none.
+    void hostileDataAddressesDecodeToNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray huge = HostilePictures::pngDeclaring(1'852'798'053);
+        QTest::newRow("a PNG text chunk of 1.8 GB") << huge;
+        QTest::newRow("the same PNG in an icon") << HostilePictures::inIcon(huge);
+        QTest::newRow("a PDF page of 200 by 200 inches") << HostilePictures::pdfPage(14400, 14400);
+    }
+    void hostileDataAddressesDecodeToNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString address = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+        QImage picture;
+        const qint64 growth = addressSpacePeakGrowth([&] { picture = DataImageItem::decode(address); });
+        QVERIFY(picture.isNull());
+        QVERIFY2(growth < hostileReservationLimit, qPrintable(QStringLiteral("reserved %1 bytes").arg(growth)));
+        QVERIFY(!DataImageItem::decode(QStringLiteral("data:image/png;base64,")
+                    + QString::fromLatin1(HostilePictures::png().toBase64()))
+                     .isNull());
     }
 
     void emptyCartIsTheIdleMessage()

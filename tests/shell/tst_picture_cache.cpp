@@ -1,10 +1,14 @@
 #include "FakeBackOffice.h"
+#include "HostilePictures.h"
 #include "LowEndTuning.h"
 #include "PictureCache.h"
+#include "PictureProvider.h"
 #include "QmlScreenHarness.h"
 
 #include <QBuffer>
+#include <QQuickImageResponse>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -143,6 +147,33 @@ Item {
         const auto tea = PictureCache::instance().find(base + QStringLiteral("/pictures/tea.png@-1x-1"));
         QVERIFY(tea);
         QCOMPARE(tea->size(), QSize(64, 48));
+    }
+
+    // A picture whose lengths or page ask for gigabytes is an error, and
+    // nothing is reserved for it.
+    void hostilePicturesAreErrors_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a PNG text chunk of 1.8 GB") << HostilePictures::pngDeclaring(1'852'798'053);
+        QTest::newRow("a PDF page of 200 by 200 inches") << HostilePictures::pdfPage(14400, 14400);
+    }
+    void hostilePicturesAreErrors()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        PictureProvider provider;
+        const QString id = QString::fromLatin1(QUrl::toPercentEncoding(QUrl::fromLocalFile(path).toString()));
+        std::unique_ptr<QQuickImageResponse> response;
+        const qint64 growth = addressSpacePeakGrowth([&] { response.reset(provider.requestImageResponse(id, QSize())); });
+        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+        QVERIFY(finished.wait(5000));
+        QVERIFY2(!response->errorString().isEmpty(), "the picture was read");
+        QVERIFY2(growth < hostileReservationLimit, qPrintable(QStringLiteral("reserved %1 bytes").arg(growth)));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "Clock.h"
 #include "EscPosDecoder.h"
 #include "FakeBackOffice.h"
+#include "HostilePictures.h"
 #include "LogoCacheManager.h"
 #include "QrReading.h"
 #include "ReceiptGenerator.h"
@@ -258,6 +259,31 @@ private slots:
     }
 
     // The tests below use the process-wide cache, which only fills.
+    // A logo file whose lengths declare gigabytes is refused before the
+    // decoder reserves them.
+    void hostileLogoFilesReserveNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray huge = HostilePictures::pngDeclaring(1'852'798'053);
+        QTest::newRow("a text chunk of 1.8 GB") << huge;
+        QTest::newRow("the same PNG in an icon") << HostilePictures::inIcon(huge);
+    }
+    void hostileLogoFilesReserveNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = LogoCacheManager::_getCacheFilePath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        LogoCacheManager cache;
+        bool loaded = true;
+        const qint64 growth = addressSpacePeakGrowth([&] { loaded = cache.initializeFromDisk(); });
+        QVERIFY(!loaded);
+        QVERIFY2(growth < hostileReservationLimit, qPrintable(QStringLiteral("reserved %1 bytes").arg(growth)));
+    }
+
     void resolutionGivesNoLogoFor404()
     {
         m_server->on("GET", QStringLiteral("/missing"),

@@ -1,6 +1,7 @@
 #include "LogoCacheManager.h"
 
 #include "Clock.h"
+#include "PictureBytes.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -22,6 +23,10 @@ const QString sourceUrlKey = QStringLiteral("SourceUrl");
 
 std::optional<QImage> decodeLogo(const QByteArray& bytes)
 {
+    if (const QString why = PictureBytes::refusal(bytes); !why.isEmpty()) {
+        qWarning() << "[LogoCacheManager] Logo refused:" << why;
+        return std::nullopt;
+    }
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
