@@ -7,10 +7,12 @@
 #include "AuthController.h"
 #include "BillReprintMap.h"
 #include "CartAnalysisResponse.h"
+#include "CartController.h"
 #include "CartItem.h"
 #include "CartPrintFlow.h"
 #include "Category.h"
 #include "CustomerAddress.h"
+#include "CustomerDetailRows.h"
 #include "CustomerDues.h"
 #include "ConnectivityErrors.h"
 #include "CustomizationSheetController.h"
@@ -19,6 +21,7 @@
 #include "CustomersController.h"
 #include "FuzzSupport.h"
 #include "IncomingTransfersController.h"
+#include "ItemRows.h"
 #include "ItemModel.h"
 #include "InventoryRecords.h"
 #include "KotPrintMap.h"
@@ -28,8 +31,12 @@
 #include "Offer.h"
 #include "OrderCalls.h"
 #include "OrderDetails.h"
+#include "OrderItemRows.h"
+#include "OrderPaymentRows.h"
+#include "OrderPricingRows.h"
 #include "OrderListResponse.h"
 #include "OrderResponse.h"
+#include "OrderRowLook.h"
 #include "OrderSuccessController.h"
 #include "OrderType.h"
 #include "OrderedJson.h"
@@ -38,6 +45,7 @@
 #include "PagedPull.h"
 #include "PendingCustomer.h"
 #include "Preferences.h"
+#include "PriceByChoice.h"
 #include "Product.h"
 #include "ProductPageScan.h"
 #include "ProductPull.h"
@@ -47,6 +55,8 @@
 #include "ReturnOrderSummary.h"
 #include "SaleReturnResult.h"
 #include "SeatedGuest.h"
+#include "SpecialGroupsService.h"
+#include "StoredProduct.h"
 #include "SpecialGroupsSnapshot.h"
 #include "StockIssuesController.h"
 #include "SubCategoryCache.h"
@@ -99,6 +109,7 @@ enum Answer {
     RefusedReply,
     PeopleRows,
     ProductionPlans,
+    ManagedItems,
     AnswerCount
 };
 
@@ -113,6 +124,18 @@ void orderDetails(const HttpAnswer& answer)
     if (details && details->data) {
         (void)BillReprintMap::build(*details->data, {});
         (void)DraftOrderInput::fromDetails(*details->data);
+        // The order details page's item, pricing and payment rows.
+        const OrderDetails& order = *details->data;
+        (void)OrderItemRows::itemRows(order);
+        (void)OrderPricingRows::pricingRows(order, QStringLiteral("$"));
+        (void)OrderPricingRows::aggregatorChargeRows(order.aggregatorCharges);
+        (void)OrderPricingRows::totalRows(order);
+        (void)OrderPricingRows::preOrderPanel(order);
+        (void)OrderPaymentRows::card(order, QStringLiteral("$"));
+        (void)OrderPaymentRows::splitTotal(order);
+        // Its charges as the cart takes them when the order is loaded.
+        (void)CartController::parseCurrency(order.packagingChargeCurrencyPrice);
+        (void)CartController::parseCurrency(order.deliveryChargeCurrencyPrice);
     }
     // The same answer as the print flow takes it for a KOT.
     if (answer.status != 200)
@@ -129,12 +152,16 @@ void orderDetails(const HttpAnswer& answer)
 void orderList(const HttpAnswer& answer)
 {
     const auto list = readData<OrderListResponse>(answer, &OrderListResponse::read, true);
+    // The same answer as a customer's orders and dues read it.
+    ApiOutcome<OrderListResponse> customerOrders = list;
+    QList<Order> customerRows;
+    (void)readCustomerDetailRows(customerOrders, 100, customerRows);
     if (!list)
         return;
-    // Each row's type as a table's update switches the service to it.
-    // Each row's type as a table's update switches the service to it, and
-    // the row as a held draft opens from it.
+    // Each row's date as the list shows it, its type as a table's update
+    // switches the service to it, and the row as a held draft opens from it.
     for (const Order& order : OrdersController::readRows(list->rows)) {
+        (void)OrderRowLook::dateCellLines(order.orderDatetime);
         if (order.orderType)
             (void)OrderType::fromValue(*order.orderType).serviceKey();
         (void)DraftOrderInput::fromRow(order);
@@ -198,8 +225,10 @@ void productPage(const HttpAnswer& answer)
         std::abort();
     if (!products)
         return;
-    // Each product as its customisation sheet reads its groups when opened.
+    // Each product's "from" price, and as its customisation sheet reads its
+    // groups when opened.
     for (const Product& product : *products) {
+        (void)PriceByChoice::fromPrice(product);
         CustomizationSheetController sheet(product, SheetPricing {});
         (void)sheet.missingChoices();
     }
@@ -475,7 +504,10 @@ void specialGroups(const HttpAnswer& answer)
         return;
     QVariantMap document = object->toVariantMap();
     document.insert(QStringLiteral("branch_id"), 12);
-    (void)SpecialGroupsSnapshot::tryFromJson(document, 12, QDateTime(QDate(2026, 3, 4), QTime(12, 0)));
+    // The kept snapshot as the menu's evaluation reads its groups.
+    if (const auto snapshot
+        = SpecialGroupsSnapshot::tryFromJson(document, 12, QDateTime(QDate(2026, 3, 4), QTime(12, 0))))
+        (void)SpecialGroupsService::parseAll(*snapshot);
 }
 
 // The optional-returning readers of orders, as the cancellation, approval and
@@ -601,6 +633,24 @@ void productionPlans(const HttpAnswer& answer)
             (void)ProductionPlan::fromJson(row.toObject());
     } catch (const std::exception&) {
         // the list stays as it was
+    }
+}
+
+// The items screen's rows: the back office's inactive item records with an
+// outlet price, and the same records as the catalogue keeps them.
+void managedItems(const HttpAnswer& answer)
+{
+    if (answer.status != 200)
+        return;
+    const Decoded d = decode(answer);
+    if (!d.object)
+        return;
+    for (const QJsonValue& value : d.object->value(QLatin1String("data")).toArray()) {
+        const QJsonObject record = value.toObject();
+        (void)ItemRows::withOutletPrice(ItemRows::fromBackOffice(record, true), { { 7, 2.5 } });
+        QString error;
+        if (const auto stored = StoredProduct::fromDatabase(record.toVariantMap(), &error))
+            (void)ItemRows::fromStored(*stored);
     }
 }
 
@@ -745,6 +795,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case ProductionPlans:
         productionPlans(answer);
+        break;
+    case ManagedItems:
+        managedItems(answer);
         break;
     }
     return 0;

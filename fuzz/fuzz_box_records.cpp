@@ -3,11 +3,13 @@
 // read as the record its box keeps. The first byte picks the record (low four
 // bits), the box's value type (next two) and whether the box is sealed (top
 // bit); the rest is the stored value.
+#include "BoxKey.h"
 #include "BoxStore.h"
 #include "CachedEmployeeCredential.h"
 #include "CartItemForOffer.h"
 #include "CatalogueStore.h"
 #include "CompleteOffer.h"
+#include "DatabaseService.h"
 #include "FuzzSupport.h"
 #include "OfflineOfferConversion.h"
 #include "OfflineOrder.h"
@@ -34,14 +36,16 @@ std::optional<QVariantMap> storedMap(const QVariant& value)
 // the cart turns it into an automatic or a listed offer.
 void readStoredOffer(const QVariant& value)
 {
-    const QVariant raw = value.toMap().value(QStringLiteral("raw_complete_json"));
+    const QVariantMap row = value.toMap();
+    const QVariant raw = row.value(QStringLiteral("raw_complete_json"));
     if (raw.typeId() != QMetaType::QString)
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(raw.toString().toUtf8());
-    if (!doc.isObject())
+    const std::optional<QJsonObject> json
+        = DatabaseService::decodeOfferCompleteJson({ BoxKey::fromVariant(row.value(QStringLiteral("id"))), raw.toString() });
+    if (!json)
         return;
     QString why;
-    const std::optional<CompleteOffer> offer = CompleteOffer::fromJson(doc.object(), &why);
+    const std::optional<CompleteOffer> offer = CompleteOffer::fromJson(*json, &why);
     if (!offer)
         return;
     offline::AppliedOffer applied;

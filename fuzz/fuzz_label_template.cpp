@@ -1,11 +1,13 @@
 // Label templates and what fills them: the back office's template list, the
 // rows kept on the device, and one label's texts (product names, typed
-// batches and notes) through every label language's job and layout.
+// batches and notes, an inventory answer's expiry) through every label
+// language's job and layout.
 // The first byte picks the reader; for the label jobs the next bytes are the
 // settings and the rest the texts, one a line.
 #include "FuzzSupport.h"
 #include "LabelCommandBuilders.h"
 #include "LabelPrintRow.h"
+#include "LabelPrintingController.h"
 #include "LabelPrintingService.h"
 #include "LabelTemplates.h"
 
@@ -49,6 +51,10 @@ void labelJobs(const uint8_t* data, size_t size)
     label.expiryDate = (data[3] & 1)
         ? std::optional<QDateTime>(label.packagingDate.addDays(data[3]))
         : std::nullopt;
+    // An expiry from the inventory answer, when the texts give one.
+    if (const auto expiry = text(13))
+        if (const auto at = LabelPrintingController::parseExpiry(*expiry))
+            label.expiryDate = at;
     label.expiryMonthYearOnly = data[3] & 2;
 
     static const QString templateIds[] = { QStringLiteral("simple"),

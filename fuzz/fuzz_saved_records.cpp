@@ -13,6 +13,8 @@
 //   8 the pre-order cache's index in its preferences file
 //   9 a stored cart's KOT tracking map, then the same bytes as the caller
 //     ID's missed calls
+//   10 the secure settings: the preferences file, then the secure store's
+//     contents, cut at "\n--\n"
 #include "AppPaths.h"
 #include "BoxStore.h"
 #include "Crypto.h"
@@ -27,6 +29,7 @@
 #include "Preferences.h"
 #include "PrintTrackingService.h"
 #include "PrinterStorage.h"
+#include "SecureAppStorage.h"
 #include "SecureStore.h"
 
 #include <QDateTime>
@@ -213,9 +216,9 @@ void secureStore(const QByteArray& file)
     (void)store.read(QStringLiteral("secure_auth_token"));
 }
 
-// The contents as the store would have sealed them: past the cipher to
-// the reading of what it held.
-void sealedSecureStore(const QByteArray& contents)
+// The contents as the store would have sealed them: the file the store
+// reads, past its cipher.
+QByteArray sealedStoreFile(const QByteArray& contents)
 {
     const QString folder = QDir(supportDir()).filePath(QStringLiteral("secure"));
     static const QByteArray key = [&] {
@@ -224,7 +227,31 @@ void sealedSecureStore(const QByteArray& contents)
         Fuzz::writeFile(QDir(folder).filePath(QStringLiteral("secure_store.key")), made.toBase64());
         return made;
     }();
-    secureStore(QByteArrayLiteral("BSS1") + Crypto::seal(key, contents));
+    return QByteArrayLiteral("BSS1") + Crypto::seal(key, contents);
+}
+
+// The secure settings as a start finds them, cut at "\n--\n": the
+// preferences file (its store information scrubbed of secrets, an older
+// version's values moved over), then the sealed store's contents, read as
+// the company settings, the store information and the token.
+void secureSettings(const QByteArray& input)
+{
+    const QList<QByteArray> parts = Fuzz::split(input, 2);
+    const QString folder = QDir(supportDir()).filePath(QStringLiteral("secure"));
+    if (!Fuzz::writeFile(QDir(supportDir()).filePath(Preferences::preferencesFileName()), parts[0])
+        || !Fuzz::writeFile(QDir(folder).filePath(QStringLiteral("secure_store.bin")), sealedStoreFile(parts[1])))
+        return;
+    Preferences::resetShared();
+    FileSecureStore store(folder);
+    SecureStore::setInstance(&store);
+    SecureAppStorage::resetForTests();
+    SecureAppStorage& settings = SecureAppStorage::instance();
+    settings.initialize();
+    (void)settings.getAppSettings();
+    (void)settings.getStoreInfo();
+    (void)settings.getAuthToken();
+    SecureAppStorage::resetForTests();
+    SecureStore::setInstance(nullptr);
 }
 }
 
@@ -235,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)supportDir();
     const QByteArray rest = Fuzz::bytes(data + 1, size - 1);
     try {
-        switch (data[0] % 10) {
+        switch (data[0] % 11) {
         case 0:
             journalFromPreferences(rest);
             break;
@@ -255,13 +282,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             secureStore(rest);
             break;
         case 6:
-            sealedSecureStore(rest);
+            secureStore(sealedStoreFile(rest));
             break;
         case 7:
             recordsAndRosters(rest);
             break;
         case 8:
             preOrderIndex(rest);
+            break;
+        case 10:
+            secureSettings(rest);
             break;
         default:
             trackingAndMissedCalls(rest);

@@ -4,9 +4,11 @@
 // orders of the dashboard, delivery quotes and booking speeds, the cloud
 // kitchen relay's orders, pairing and rates, the company settings, the
 // store information and its taxes, branch and kiosk parts, the sales report
-// rows and a checkout's payload text.
+// rows, a checkout's payload text and the dashboard's figures.
 #include "AggregatorOrdersData.h"
+#include "ApiResponse.h"
 #include "CheckoutPayload.h"
+#include "DashboardStats.h"
 #include "DeliveryBookingRecords.h"
 #include "DeliveryRates.h"
 #include "FuzzSupport.h"
@@ -15,12 +17,14 @@
 #include "PairedOutlet.h"
 #include "RelayOrder.h"
 #include "SalesSummaryReport.h"
+#include "ServiceChargeRule.h"
 #include "Settings.h"
 #include "ShippingInfo.h"
 #include "StoreInfo.h"
 #include "TillSession.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,6 +50,7 @@ enum Answer {
     SalesReportRows,
     StrictAggregatorOrders,
     Checkout,
+    DashboardFigures,
     AnswerCount
 };
 
@@ -66,8 +71,45 @@ std::optional<QJsonObject> dataOf(const QJsonObject& answer)
     return data.toObject();
 }
 
+// An answer of the dashboard's figures as the client hands it over: a
+// success with its "data" and its body.
+ApiResponse statsAnswer(const QByteArray& body)
+{
+    ApiResponse response;
+    const std::optional<QJsonObject> answer = objectOf(body);
+    if (!answer)
+        return response;
+    response.success = true;
+    const QJsonValue data = answer->value(QLatin1String("data"));
+    if (!data.isUndefined())
+        response.data = data;
+    response.body = body;
+    return response;
+}
+
+// The five answers of one load of the figures, cut at "\n--\n", over one
+// day and over a week (the order chart's labels differ).
+void dashboardFigures(const QByteArray& body)
+{
+    QList<ApiResponse> answers;
+    for (const QByteArray& part : Fuzz::split(body, 5))
+        answers << statsAnswer(part);
+    const QDateTime start(QDate(2026, 3, 4), QTime(0, 0));
+    for (const int days : { 0, 6 }) {
+        DashboardStats stats;
+        try {
+            readDashboardAnswers(stats, { answers[0], answers[1], answers[2], answers[3], answers[4] },
+                DateRange { start, start.addDays(days).addSecs(86399) }, QStringLiteral("\u20b9"));
+        } catch (const std::exception&) {
+            // the screen keeps what it read before and says the load failed
+        }
+    }
+}
+
 void read(Answer kind, const QByteArray& body)
 {
+    if (kind == DashboardFigures)
+        return dashboardFigures(body);
     const std::optional<QJsonObject> answer = objectOf(body);
     if (!answer)
         return;
@@ -130,6 +172,9 @@ void read(Answer kind, const QByteArray& body)
         if (data) {
             const StoreInfo info = StoreInfo::fromJson(*data);
             (void)StoreInfo::fromJson(info.toJson());
+            // The service charge the cart adds from its POS settings.
+            for (const QString& type : { QStringLiteral("dine_in"), QStringLiteral("delivery") })
+                (void)ServiceChargeRule::fromPosSettings(info.posSettings.value_or(QJsonObject()), type);
         }
         break;
     case StoreParts:
@@ -163,6 +208,7 @@ void read(Answer kind, const QByteArray& body)
         if (const auto payload = CheckoutPayload::fromJson(body))
             (void)CheckoutPayload::fromJson(payload->toJson());
         break;
+    case DashboardFigures:
     case AnswerCount:
         break;
     }

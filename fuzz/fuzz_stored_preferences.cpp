@@ -1,12 +1,14 @@
 // The device's preferences file as an opening reads it back (written by an
 // older version or edited by hand), every key through each typed getter,
-// then the stored cart as a login restores it. The same bytes as the shared
+// the inventory screen's dismissed notices, then the stored cart as a login
+// restores it. The same bytes as the shared
 // stores: the label settings' stores read the preferences, the pending
 // queues (addresses, pre-order changes, item status, customer updates,
 // marketing consents) the small key-value store.
 #include "AppPaths.h"
 #include "CartController.h"
 #include "FuzzSupport.h"
+#include "InventoryController.h"
 #include "LabelDarknessStore.h"
 #include "LabelLanguageStore.h"
 #include "LabelMediaStore.h"
@@ -104,10 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)preferences.getString(key);
         (void)preferences.getObject(key);
     }
+    // The inventory screen's dismissed notices and shown toasts.
+    (void)InventoryController::readList(preferences, InventoryController::dismissedKey());
+    (void)InventoryController::readList(preferences, InventoryController::shownToastsKey());
     (void)CartController::storedCartAgeMs(
         kNowMs, preferences.getInt(QStringLiteral("cart_timestamp")));
     try {
-        (void)CartController::readStoredCart(preferences.getString(QStringLiteral("cart_data")));
+        // Each line's sweet box contents as the cart panel lists them.
+        for (const CartItem& line : CartController::readStoredCart(preferences.getString(QStringLiteral("cart_data"))))
+            (void)line.sweetBoxItems();
     } catch (const std::exception&) {
         // the stored cart is left as it was
     }

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Customer.h"
 #include "CustomerBoxes.h"
+#include "CustomerDetailRows.h"
 #include "DuesPrinting.h"
 #include "MoneyRounding.h"
 #include "OrderNumbers.h"
@@ -23,21 +24,6 @@ const QString kDetailTag = QStringLiteral("[CustomerDetail] ");
 constexpr int kDetailOrdersPage = 100;
 constexpr int kDetailDuesPage = 200;
 
-// The answer's first rows as orders; one row that does not read fails them
-// all, its reason kept as the answer's message.
-bool readCustomerDetailRows(ApiOutcome<OrderListResponse>& answer, int limit, QList<Order>& rows)
-{
-    if (!answer.ok())
-        return false;
-    try {
-        for (const QJsonObject& row : answer->rows.mid(0, limit))
-            rows.append(Order::fromJson(row));
-    } catch (const std::exception& e) {
-        answer.message = QString::fromUtf8(e.what());
-        return false;
-    }
-    return true;
-}
 constexpr qint64 kDetailNoticeMs = 3000;
 const QStringList kDetailMonths { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
     "Dec" };

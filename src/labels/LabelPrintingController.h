@@ -12,6 +12,7 @@
 #include "ThermalPrinter.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -93,6 +94,10 @@ public:
     static constexpr qint64 printFailedMs = 6000;
     static constexpr qint64 shortenedMs = 6000;
     static constexpr qint64 pdfNoticeMs = 3000;
+
+    // An inventory answer's expiry: "2026-05-31", "2026-05-31T00:00:00",
+    // with or without a zone; nothing for anything else.
+    static std::optional<QDateTime> parseExpiry(const QString& text);
 
     // printers: the print manager, the registry's when null. preferences
     // and rowStore: the process's stores when null.

@@ -10,10 +10,7 @@
 
 namespace labelprint {
 
-namespace {
-
-// "2026-05-31", "2026-05-31T00:00:00", with or without a zone.
-std::optional<QDateTime> parseExpiry(const QString& text)
+std::optional<QDateTime> LabelPrintingController::parseExpiry(const QString& text)
 {
     QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!at.isValid())
@@ -27,8 +24,6 @@ std::optional<QDateTime> parseExpiry(const QString& text)
         return std::nullopt;
     return at;
 }
-
-} // namespace
 
 void LabelPrintingController::setRows(QList<LabelPrintRow> rows, bool save)
 {

@@ -90,8 +90,11 @@ void SpecialGroupsService::evaluate(qint64 branchId, quint64 generation)
             publish(branchId, QString(), QStringLiteral("bottom"), 0, {});
             return;
         }
-        if (m_parsedBranch != branchId || m_parsedFetchedAt != snapshot->fetchedAt)
-            parseAll(*snapshot);
+        if (m_parsedBranch != branchId || m_parsedFetchedAt != snapshot->fetchedAt) {
+            m_parsed = parseAll(*snapshot);
+            m_parsedBranch = snapshot->branchId;
+            m_parsedFetchedAt = snapshot->fetchedAt;
+        }
         QList<SpecialGroup> active;
         for (const SpecialGroupRecord& record : snapshot->activeGroups()) {
             if (auto it = m_parsed.constFind(record.id); it != m_parsed.constEnd())
@@ -106,9 +109,9 @@ void SpecialGroupsService::evaluate(qint64 branchId, quint64 generation)
     }
 }
 
-void SpecialGroupsService::parseAll(const SpecialGroupsSnapshot& snapshot)
+QHash<QString, SpecialGroup> SpecialGroupsService::parseAll(const SpecialGroupsSnapshot& snapshot)
 {
-    m_parsed.clear();
+    QHash<QString, SpecialGroup> parsed;
     for (const SpecialGroupRecord& record : snapshot.data) {
         try {
             SpecialGroup group;
@@ -125,14 +128,13 @@ void SpecialGroupsService::parseAll(const SpecialGroupsSnapshot& snapshot)
                     specialGroupsLog(QStringLiteral("Skipped an item of group %1: %2").arg(record.id, error));
             }
             if (!group.id.isEmpty() && !group.name.isEmpty() && !group.products.isEmpty())
-                m_parsed.insert(group.id, group);
+                parsed.insert(group.id, group);
         } catch (...) {
             specialGroupsLog(QStringLiteral("Skipped group %1: %2")
                                  .arg(record.id, SyncFailure::of(std::current_exception()).text));
         }
     }
-    m_parsedBranch = snapshot.branchId;
-    m_parsedFetchedAt = snapshot.fetchedAt;
+    return parsed;
 }
 
 void SpecialGroupsService::publish(qint64 branchId, const QString& fetchSignature,

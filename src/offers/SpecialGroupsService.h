@@ -25,13 +25,17 @@ public:
     QCoro::Task<> refresh() override;
     void reevaluate() override;
 
+    // The snapshot's groups with their products by id; a group with no id,
+    // name or readable product is left out, an item that does not read is
+    // skipped (both logged).
+    static QHash<QString, SpecialGroup> parseAll(const SpecialGroupsSnapshot& snapshot);
+
 signals:
     void runningRefreshEnded();
 
 private:
     void evaluate(qint64 branchId, quint64 generation);
     bool isStale(qint64 branchId, quint64 generation) const;
-    void parseAll(const SpecialGroupsSnapshot& snapshot);
     void publish(qint64 branchId, const QString& fetchSignature, const QString& position,
         int afterCount, const QList<SpecialGroup>& groups);
     void clear();

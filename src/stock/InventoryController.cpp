@@ -147,7 +147,7 @@ void InventoryController::filterLowStockItems()
 
 void InventoryController::checkForNewLowStockItems()
 {
-    const QStringList dismissed = readList(dismissedKey());
+    const QStringList dismissed = readList(*m_prefs, dismissedKey());
     const QString now = Clock::instance().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     if (!m_prefs->setString(lastCheckKey(), now))
         throw std::runtime_error(m_prefs->lastError().toStdString());
@@ -169,7 +169,7 @@ void InventoryController::showLowStockToastsForItems(const QList<InventoryItem>&
         return;
     }
     inventoryLine(QStringLiteral("Preparing to show %1 toast notifications").arg(items.size()));
-    const QStringList shown = readList(shownToastsKey());
+    const QStringList shown = readList(*m_prefs, shownToastsKey());
     QList<InventoryItem> toShow;
     for (const InventoryItem& item : items) {
         if (shown.contains(idText(item.id))) {
@@ -219,7 +219,7 @@ void InventoryController::showNextToast()
 void InventoryController::markItemAsToastShown(qint64 id)
 {
     try {
-        QStringList shown = readList(shownToastsKey());
+        QStringList shown = readList(*m_prefs, shownToastsKey());
         if (!shown.contains(idText(id)))
             shown << idText(id);
         writeList(shownToastsKey(), shown);
@@ -233,7 +233,7 @@ void InventoryController::markItemAsToastShown(qint64 id)
 void InventoryController::cleanUpShownToasts()
 {
     try {
-        const QStringList shown = readList(shownToastsKey());
+        const QStringList shown = readList(*m_prefs, shownToastsKey());
         if (shown.isEmpty())
             return;
         QStringList kept;
@@ -280,7 +280,7 @@ void InventoryController::playNotificationSound()
 QCoro::Task<> InventoryController::dismissNotification(InventoryItem item)
 {
     try {
-        QStringList dismissed = readList(dismissedKey());
+        QStringList dismissed = readList(*m_prefs, dismissedKey());
         if (!dismissed.contains(idText(item.id)))
             dismissed << idText(item.id);
         writeList(dismissedKey(), dismissed);
@@ -298,7 +298,7 @@ QCoro::Task<> InventoryController::dismissNotification(InventoryItem item)
 QCoro::Task<> InventoryController::dismissAllNotifications()
 {
     try {
-        QStringList dismissed = readList(dismissedKey());
+        QStringList dismissed = readList(*m_prefs, dismissedKey());
         for (const InventoryItem& item : notificationItems())
             if (!dismissed.contains(idText(item.id)))
                 dismissed << idText(item.id);
@@ -391,10 +391,10 @@ void InventoryController::removeNotifications(
     emit notificationItemsChanged();
 }
 
-QStringList InventoryController::readList(const QString& key) const
+QStringList InventoryController::readList(const Preferences& prefs, const QString& key)
 {
     QStringList ids;
-    for (const QJsonValue& v : m_prefs->value(key).toArray())
+    for (const QJsonValue& v : prefs.value(key).toArray())
         ids << v.toString();
     return ids;
 }

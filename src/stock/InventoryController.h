@@ -40,6 +40,9 @@ public:
 
     static QString dismissedKey() { return QStringLiteral("dismissed_inventory_notifications"); }
     static QString shownToastsKey() { return QStringLiteral("shown_low_stock_toasts"); }
+    // The ids kept under one of those keys; a value that is not a text
+    // reads as an empty id.
+    static QStringList readList(const Preferences& prefs, const QString& key);
     static QString lastCheckKey() { return QStringLiteral("last_inventory_check_time"); }
 
     // api: null looks up the registered client at each load; prefs: null
@@ -101,7 +104,6 @@ private:
     void cleanUpShownToasts();
     void playNotificationSound();
 
-    QStringList readList(const QString& key) const;
     // Throws when the preferences file could not be written.
     void writeList(const QString& key, const QStringList& ids);
 

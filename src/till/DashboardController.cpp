@@ -10,75 +10,15 @@
 #include "StoreInfoManager.h"
 
 #include <QDebug>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <exception>
 
 namespace {
-const QString kDashboardNoMoney = QStringLiteral("$0.00");
-
 ApiService::DateRange dashboardCallRange(const std::optional<DateRange>& range)
 {
     if (!range)
         return {};
     return { range->start, range->end };
-}
-
-// A successful answer's "data" map through the reader; a failed one is
-// skipped. Throws JsonKindError on a value of the wrong kind.
-template <class Fn> void readDashboardAnswer(const ApiResponse& answer, Fn&& read)
-{
-    if (!answer.success)
-        return;
-    const JsonKinds::DecimalScope decimals(answer.body.value_or(QByteArray()));
-    const QJsonValue data = answer.data.value_or(QJsonValue(QJsonValue::Undefined));
-    if (!data.isObject())
-        JsonKinds::fail(QStringLiteral("data"), QStringLiteral("a map"), data);
-    JsonKinds::nested(QStringLiteral("data"), [&] { read(data.toObject()); });
-}
-
-QStringList dashboardTexts(const QJsonObject& o, const QString& key)
-{
-    QStringList out;
-    const QJsonArray list = JsonKinds::list(o, key).value_or(QJsonArray());
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (!list[i].isString())
-            JsonKinds::fail(QStringLiteral("%1[%2]").arg(key).arg(i), QStringLiteral("text"), list[i]);
-        out << list[i].toString();
-    }
-    return out;
-}
-
-QList<int> dashboardCounts(const QJsonObject& o, const QString& key)
-{
-    QList<int> out;
-    const QJsonArray list = JsonKinds::list(o, key).value_or(QJsonArray());
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString at = QStringLiteral("%1[%2]").arg(key).arg(i);
-        if (!JsonKinds::isInteger(list[i]) || JsonKinds::writtenAsDecimal(at))
-            JsonKinds::fail(at, QStringLiteral("an integer"), list[i]);
-        out << int(list[i].toInteger());
-    }
-    return out;
-}
-
-bool dashboardHas(const QJsonObject& o, const char* key)
-{
-    return !JsonKinds::isNull(o.value(QLatin1String(key)));
-}
-
-// One line of the tax breakdown card, read leniently: the back office's
-// own texts, the rate as it was written (5 and 5.0 differ).
-QVariantMap dashboardTaxRow(const QJsonObject& tax)
-{
-    const auto textOr = [&tax](const char* key, const QString& fallback) {
-        return JsonKinds::textForm(tax, QLatin1String(key)).value_or(fallback);
-    };
-    return { { QStringLiteral("name"), textOr("tax_name", QString()) },
-        { QStringLiteral("group"), textOr("tax_group_name", QString()) },
-        { QStringLiteral("badge"), textOr("tax_rate", QStringLiteral("0")) + textOr("tax_type_symbol", QStringLiteral("%")) },
-        { QStringLiteral("amount"), textOr("tax_amount_formatted", kDashboardNoMoney) } };
 }
 } // namespace
 
@@ -87,8 +27,8 @@ DashboardController::DashboardController(ApiService* api, QObject* parent)
     , m_api(api ? api : ServiceRegistry::instance().find<ApiService>())
 {
     const QString zero = currencySymbol() + QStringLiteral("0.00");
-    for (QString* money : { &m_totalSales, &m_totalTax, &m_totalDiscount, &m_totalDeliveryCharge,
-             &m_cashTotal, &m_digitalTotal, &m_couponDiscountAmount, &m_pointsEquivalentAmount })
+    for (QString* money : { &m_stats.totalSales, &m_stats.totalTax, &m_stats.totalDiscount, &m_stats.totalDeliveryCharge,
+             &m_stats.cashTotal, &m_stats.digitalTotal, &m_stats.couponDiscountAmount, &m_stats.pointsEquivalentAmount })
         *money = zero;
     m_aggregatorView = m_aggregators.toView();
 }
@@ -228,101 +168,6 @@ void DashboardController::setAggregators(AggregatorOrdersData data)
     emit aggregatorOrdersChanged();
 }
 
-void DashboardController::readEnhancedStats(const QJsonObject& d)
-{
-    using JsonKinds::integer;
-    const auto money = [this](const QJsonObject& o, const char* key) {
-        return ensureCurrencySymbol(JsonKinds::text(o, QLatin1String(key), kDashboardNoMoney));
-    };
-    m_totalSales = money(d, "total_sales");
-    m_totalTax = money(d, "total_tax");
-    m_totalDiscount = money(d, "total_discount");
-    m_totalDeliveryCharge = money(d, "total_delivery_charge");
-    m_totalOrders = int(integer(d, QStringLiteral("total_orders")).value_or(0));
-    m_cancelledOrders = int(integer(d, QStringLiteral("total_cancelled_orders")).value_or(0));
-    m_totalMenuItems = int(integer(d, QStringLiteral("total_menu_items")).value_or(0));
-    // A group that is missing keeps what it showed.
-    if (const auto p = JsonKinds::object(d, QStringLiteral("payment_stats"))) {
-        JsonKinds::nested(QStringLiteral("payment_stats"), [&] {
-            m_cashTotal = money(*p, "cash_total");
-            m_digitalTotal = money(*p, "digital_total");
-            m_cashPercentage = JsonKinds::number(*p, QStringLiteral("cash_percentage"));
-            m_digitalPercentage = JsonKinds::number(*p, QStringLiteral("digital_percentage"));
-        });
-    }
-    if (const auto c = JsonKinds::object(d, QStringLiteral("coupon_stats"))) {
-        JsonKinds::nested(QStringLiteral("coupon_stats"), [&] {
-            m_totalCouponsClaimed = int(integer(*c, QStringLiteral("total_coupons_claimed")).value_or(0));
-            m_couponDiscountAmount = money(*c, "total_discount_amount");
-        });
-    }
-    if (const auto l = JsonKinds::object(d, QStringLiteral("loyalty_stats"))) {
-        JsonKinds::nested(QStringLiteral("loyalty_stats"), [&] {
-            m_totalPointsRedeemed = int(integer(*l, QStringLiteral("total_points_redeemed")).value_or(0));
-            m_pointsEquivalentAmount = money(*l, "points_equivalent_amount");
-        });
-    }
-}
-
-void DashboardController::readSalesSummary(const QJsonObject& d)
-{
-    const QJsonValue perDay = d.value(QLatin1String("per_day_sales"));
-    if (!perDay.isArray())
-        JsonKinds::fail(QStringLiteral("per_day_sales"), QStringLiteral("a list"), perDay);
-    QList<double> sales;
-    const QJsonArray list = perDay.toArray();
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (!list[i].isDouble())
-            JsonKinds::fail(QStringLiteral("per_day_sales[%1]").arg(i), QStringLiteral("a number"), list[i]);
-        sales << list[i].toDouble();
-    }
-    m_salesData = sales;
-    m_salesLabels = dashboardTexts(d, QStringLiteral("labels"));
-}
-
-void DashboardController::readOrderStats(const QJsonObject& d)
-{
-    qInfo().noquote() << QStringLiteral("[Dashboard] Order Stats Response: ")
-            + QString::fromUtf8(QJsonDocument(d).toJson(QJsonDocument::Compact));
-    if (dashboardHas(d, "total_orders")) {
-        m_orderData = dashboardCounts(d, QStringLiteral("total_orders"));
-    } else if (dashboardHas(d, "orders")) {
-        m_orderData = dashboardCounts(d, QStringLiteral("orders"));
-    } else {
-        m_orderData.clear();
-        qInfo().noquote() << QStringLiteral("[Dashboard] No order data found in response");
-    }
-    const QStringList times = dashboardTexts(d, QStringLiteral("times"));
-    if (!times.isEmpty())
-        m_orderLabels = times;
-    else if (m_range)
-        m_orderLabels = orderLabelsFor(int(m_orderData.size()), *m_range);
-}
-
-void DashboardController::readTotalMenuItems(const QJsonObject& d)
-{
-    m_totalMenuItems = int(JsonKinds::integer(d, QStringLiteral("total_menu_items")).value_or(0));
-    qInfo().noquote() << QStringLiteral("Total Menu Items: %1").arg(m_totalMenuItems);
-}
-
-void DashboardController::readTotalSales(const QJsonObject& d)
-{
-    const QJsonValue breakdown = d.value(QLatin1String("tax_breakdown"));
-    if (!breakdown.isArray()) {
-        m_taxBreakdown.clear();
-        m_taxRows.clear();
-        return;
-    }
-    const QList<QJsonObject> taxes = JsonKinds::objects(d, QStringLiteral("tax_breakdown"));
-    QVariantList rows;
-    for (qsizetype i = 0; i < taxes.size(); ++i)
-        rows << JsonKinds::nested(
-            QStringLiteral("tax_breakdown[%1]").arg(i), [&] { return dashboardTaxRow(taxes[i]); });
-    m_taxBreakdown = taxes;
-    m_taxRows = rows;
-    qInfo().noquote() << QStringLiteral("Tax Breakdown Loaded: %1 components").arg(taxes.size());
-}
-
 QCoro::Task<> DashboardController::fetchDashboardStats()
 {
     QPointer<DashboardController> self(this);
@@ -349,11 +194,7 @@ QCoro::Task<> DashboardController::fetchDashboardStats()
     if (!self || serial != m_statsSerial)
         co_return;
     try {
-        readDashboardAnswer(enhanced, [this](const QJsonObject& d) { readEnhancedStats(d); });
-        readDashboardAnswer(sales, [this](const QJsonObject& d) { readSalesSummary(d); });
-        readDashboardAnswer(orders, [this](const QJsonObject& d) { readOrderStats(d); });
-        readDashboardAnswer(menu, [this](const QJsonObject& d) { readTotalMenuItems(d); });
-        readDashboardAnswer(tax, [this](const QJsonObject& d) { readTotalSales(d); });
+        readDashboardAnswers(m_stats, { enhanced, sales, orders, menu, tax }, m_range, currencySymbol());
     } catch (const JsonKindError& e) {
         qWarning().noquote() << QStringLiteral("Error fetching dashboard stats: ") + e.text();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AggregatorOrdersData.h"
+#include "DashboardStats.h"
 #include "DateRange.h"
 
 #include <QDateTime>
@@ -100,29 +101,29 @@ public:
     QDateTime rangeEnd() const { return m_range ? m_range->end : QDateTime(); }
     QString rangeLine() const { return m_range ? rangeLineFor(*m_range) : QString(); }
     bool isLoading() const { return m_isLoading; }
-    QString totalSales() const { return m_totalSales; }
-    QString totalTax() const { return m_totalTax; }
-    QString totalDiscount() const { return m_totalDiscount; }
-    QString totalDeliveryCharge() const { return m_totalDeliveryCharge; }
-    int totalOrders() const { return m_totalOrders; }
-    int cancelledOrders() const { return m_cancelledOrders; }
-    int totalMenuItems() const { return m_totalMenuItems; }
-    QString cashTotal() const { return m_cashTotal; }
-    double cashPercentage() const { return m_cashPercentage; }
-    QString cashShare() const { return percentText(m_cashPercentage); }
-    QString digitalTotal() const { return m_digitalTotal; }
-    double digitalPercentage() const { return m_digitalPercentage; }
-    QString digitalShare() const { return percentText(m_digitalPercentage); }
-    int totalCouponsClaimed() const { return m_totalCouponsClaimed; }
-    QString couponDiscountAmount() const { return m_couponDiscountAmount; }
-    int totalPointsRedeemed() const { return m_totalPointsRedeemed; }
-    QString pointsEquivalentAmount() const { return m_pointsEquivalentAmount; }
-    const QList<QJsonObject>& taxBreakdown() const { return m_taxBreakdown; }
-    QVariantList taxRows() const { return m_taxRows; }
-    QList<double> salesData() const { return m_salesData; }
-    QStringList salesLabels() const { return m_salesLabels; }
-    QList<int> orderData() const { return m_orderData; }
-    QStringList orderLabels() const { return m_orderLabels; }
+    QString totalSales() const { return m_stats.totalSales; }
+    QString totalTax() const { return m_stats.totalTax; }
+    QString totalDiscount() const { return m_stats.totalDiscount; }
+    QString totalDeliveryCharge() const { return m_stats.totalDeliveryCharge; }
+    int totalOrders() const { return m_stats.totalOrders; }
+    int cancelledOrders() const { return m_stats.cancelledOrders; }
+    int totalMenuItems() const { return m_stats.totalMenuItems; }
+    QString cashTotal() const { return m_stats.cashTotal; }
+    double cashPercentage() const { return m_stats.cashPercentage; }
+    QString cashShare() const { return percentText(m_stats.cashPercentage); }
+    QString digitalTotal() const { return m_stats.digitalTotal; }
+    double digitalPercentage() const { return m_stats.digitalPercentage; }
+    QString digitalShare() const { return percentText(m_stats.digitalPercentage); }
+    int totalCouponsClaimed() const { return m_stats.totalCouponsClaimed; }
+    QString couponDiscountAmount() const { return m_stats.couponDiscountAmount; }
+    int totalPointsRedeemed() const { return m_stats.totalPointsRedeemed; }
+    QString pointsEquivalentAmount() const { return m_stats.pointsEquivalentAmount; }
+    const QList<QJsonObject>& taxBreakdown() const { return m_stats.taxBreakdown; }
+    QVariantList taxRows() const { return m_stats.taxRows; }
+    QList<double> salesData() const { return m_stats.salesData; }
+    QStringList salesLabels() const { return m_stats.salesLabels; }
+    QList<int> orderData() const { return m_stats.orderData; }
+    QStringList orderLabels() const { return m_stats.orderLabels; }
     const AggregatorOrdersData& aggregatorOrders() const { return m_aggregators; }
     QVariantMap aggregatorView() const { return m_aggregatorView; }
     bool isLoadingAggregators() const { return m_isLoadingAggregators; }
@@ -147,11 +148,6 @@ private:
     ApiService* api() const;
     void setRange(DateRange range);
     void reloadAll();
-    void readEnhancedStats(const QJsonObject& data);
-    void readSalesSummary(const QJsonObject& data);
-    void readOrderStats(const QJsonObject& data);
-    void readTotalMenuItems(const QJsonObject& data);
-    void readTotalSales(const QJsonObject& data);
     void setAggregators(AggregatorOrdersData data);
     void setLoading(bool loading);
     void setLoadingAggregators(bool loading);
@@ -165,27 +161,7 @@ private:
     quint64 m_statsSerial = 0;
     quint64 m_aggregatorSerial = 0;
     bool m_isLoading = false;
-    QString m_totalSales;
-    QString m_totalTax;
-    QString m_totalDiscount;
-    QString m_totalDeliveryCharge;
-    int m_totalOrders = 0;
-    int m_cancelledOrders = 0;
-    int m_totalMenuItems = 0;
-    QString m_cashTotal;
-    double m_cashPercentage = 0;
-    QString m_digitalTotal;
-    double m_digitalPercentage = 0;
-    int m_totalCouponsClaimed = 0;
-    QString m_couponDiscountAmount;
-    int m_totalPointsRedeemed = 0;
-    QString m_pointsEquivalentAmount;
-    QList<QJsonObject> m_taxBreakdown;
-    QVariantList m_taxRows;
-    QList<double> m_salesData;
-    QStringList m_salesLabels;
-    QList<int> m_orderData;
-    QStringList m_orderLabels;
+    DashboardStats m_stats;
     AggregatorOrdersData m_aggregators;
     QVariantMap m_aggregatorView;
     bool m_isLoadingAggregators = false;
