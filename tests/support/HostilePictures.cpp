@@ -20,18 +20,28 @@ QByteArray littleEndian(quint32 value, int size)
     qToLittleEndian(value, out.data());
     return out.left(size);
 }
-}
 
-namespace HostilePictures {
-QByteArray png()
+QByteArray encoded(const char* format)
 {
     QImage picture(2, 2, QImage::Format_RGB32);
     picture.fill(Qt::darkRed);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    picture.save(&buffer, format);
     return bytes;
+}
+}
+
+namespace HostilePictures {
+QByteArray png()
+{
+    return encoded("PNG");
+}
+
+QByteArray jpeg()
+{
+    return encoded("JPEG");
 }
 
 QByteArray pngDeclaring(quint32 declared, const QByteArray& data)

@@ -6,8 +6,9 @@
 // Small picture files that make a decoder reserve far more than they hold,
 // for the tests of every reader of outside pictures.
 namespace HostilePictures {
-// A 2 by 2 PNG as a decoder reads it whole.
+// A 2 by 2 PNG as a decoder reads it whole; the same as a JPEG.
 QByteArray png();
+QByteArray jpeg();
 // The PNG's chunks with one more before its pixels that declares `declared`
 // bytes but holds only `data` (a logo file of 184 bytes whose text chunk
 // declared 1,852,798,053 made the decoder reserve that much).

@@ -1,24 +1,11 @@
 #include "HostilePictures.h"
 #include "PictureBytes.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QtTest>
 
 namespace {
-QByteArray jpeg()
-{
-    QImage picture(4, 4, QImage::Format_RGB32);
-    picture.fill(Qt::gray);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG");
-    return bytes;
-}
-
-// The extra chunk's length field: after the signature, IHDR and its own
-// length and type.
+// Where the extra chunk's data starts: after the signature, IHDR and its
+// own length and type.
 constexpr qsizetype extraChunkData = 8 + 25 + 8;
 }
 
@@ -45,7 +32,7 @@ private slots:
         QTest::newRow("an icon entry past the file's end")
             << HostilePictures::inIcon(png).left(6 + 16 + png.size() - 1) << true;
         QTest::newRow("a PDF page") << HostilePictures::pdfPage(100, 100) << true;
-        QTest::newRow("a JPEG") << jpeg() << false;
+        QTest::newRow("a JPEG") << HostilePictures::jpeg() << false;
         QTest::newRow("nothing") << QByteArray() << false;
     }
     void refusesWhatDeclaresMoreThanItHolds()
