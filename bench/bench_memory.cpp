@@ -12,6 +12,7 @@
 // runs offscreen on a 1920x1080 screen with the software scene graph.
 
 #include "AllocatorTuning.h"
+#include "MainHeapPages.h"
 #include "ObjectCensus.h"
 #include "TerminalBench.h"
 #include "TerminalHarness.h"
@@ -92,6 +93,8 @@ void saveMappings(const QByteArray& point)
         malloc_info(0, out);
         std::fclose(out);
     }
+    // And the blocks in use on the main heap, to tell what keeps its free pages.
+    MainHeapPages::save(to.fileName().replace(QStringLiteral(".smaps"), QStringLiteral(".blocks")));
 }
 
 Sample sample(TerminalHarness& t, const ObjectCensus& census, const QByteArray& point)
