@@ -1,6 +1,7 @@
 #include "TerminalApplication.h"
 
 #include "AppPaths.h"
+#include "FontFallbacks.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -19,6 +20,7 @@ void prepareTerminalApplication(QGuiApplication& app)
     QCoreApplication::setApplicationVersion(QStringLiteral(BRELVO_VERSION));
     app.setProperty("buildNumber", QStringLiteral(BRELVO_BUILD_NUMBER)); // shown by Version & Updates
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    FontFallbacks::tryScreensFontsFirst();
     QGuiApplication::setFont(QFont(QStringLiteral("Quicksand"))); // the house typeface
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }

@@ -2,6 +2,7 @@
 #include "AppPaths.h"
 #include "AppStartup.h"
 #include "CustomerDisplayApp.h"
+#include "FontFallbacks.h"
 #include "RendererChoice.h"
 #include "ServiceRegistry.h"
 #include "TerminalApplication.h"
@@ -58,6 +59,7 @@ int main(int argc, char* argv[])
         QGuiApplication app(argc, argv);
         AppPaths::setApplicationIdentity();
         QQuickStyle::setStyle(QStringLiteral("Material"));
+        FontFallbacks::tryScreensFontsFirst();
         QGuiApplication::setFont(QFont(QStringLiteral("Quicksand")));
         return runCustomerDisplayApp(arguments);
     }
