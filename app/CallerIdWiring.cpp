@@ -5,7 +5,6 @@
 #include "CallerIdHost.h"
 #include "CallerIdService.h"
 #include "CompletionWaiter.h"
-#include "CustomersWiring.h"
 #include "FeedSettings.h"
 #include "PosSettingsWiring.h"
 #include "FloorSheets.h"
@@ -97,7 +96,6 @@ QCoro::Task<> start()
     peers.openRoute = &openOrTell;
     peers.untilSellingDecided = &untilLoginChose;
     peers.settings = PosSettingsWiring::feedSettings();
-    peers.customerForms = CustomersWiring::customerForms();
     auto* service = registry.put(
         new CallerIdService(registry.find<MqttService>(MqttService::registryTag()), std::move(peers)),
         { {}, true, {} });

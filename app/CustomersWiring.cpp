@@ -7,6 +7,7 @@
 #include "CustomerForms.h"
 #include "CustomerSelectionController.h"
 #include "CustomersController.h"
+#include "CustomersControllerRegister.h"
 #include "DeliveryCustomers.h"
 #include "MarketingConsentService.h"
 #include "Preferences.h"
@@ -100,6 +101,8 @@ void CustomersWiring::registerCustomers()
     registry().put<CartCustomers>(static_cast<CartCustomers*>(new RegisterResets));
     registry().put<DeliveryCustomers>(
         static_cast<DeliveryCustomers*>(new RegisterForDelivery(customers)));
+    registry().put<CustomerRegister>(
+        static_cast<CustomerRegister*>(new CustomersControllerRegister(customers)));
     // The back office lists customers to a signed-in staff member only: the
     // start-up load before any login comes back refused, so each login loads
     // the list again.

@@ -8,8 +8,9 @@ class CustomerSelectionController;
 // cart and the delivery screens take of the register.
 namespace CustomersWiring {
 // The one CustomersController (which starts the walk-in selection and the
-// first load, again at each staff login), with the cart's walk-in reset and
-// the delivery screens' customers over it. A second call does nothing.
+// first load, again at each staff login), with the cart's walk-in reset,
+// the delivery screens' customers and the devices' register over it. A
+// second call does nothing.
 void registerCustomers();
 // The one checkout mobile-number field.
 void registerContact();

@@ -172,8 +172,15 @@ Item {
     Loader {
         anchors.fill: parent
         active: CallerIdHost.service !== null
-        sourceComponent: CallerIdLayer {
-            service: CallerIdHost.service
+        sourceComponent: Item {
+            CallerIdLayer {
+                anchors.fill: parent
+                service: CallerIdHost.service
+            }
+            CallerCustomerPanel {
+                service: CallerIdHost.service
+                forms: CustomerFormsHost.forms
+            }
         }
     }
     LowStockToast {}

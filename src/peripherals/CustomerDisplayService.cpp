@@ -4,7 +4,7 @@
 #include "CartDisplayContent.h"
 #include "Clock.h"
 #include "Customer.h"
-#include "CustomersController.h"
+#include "CustomerRegister.h"
 #include "MoneyRounding.h"
 #include "Preferences.h"
 #include "QrDisplaySerialSink.h"
@@ -276,7 +276,7 @@ QCoro::Task<> CustomerDisplayService::mirrorCart()
                 input.items << item;
             }
         }
-        auto* customers = registry.find<CustomersController>();
+        auto* customers = registry.find<CustomerRegister>();
         const bool walkIn = !customers || customers->isWalkingCustomerSelected();
         input.customerName = QStringLiteral("Guest");
         if (!walkIn) {

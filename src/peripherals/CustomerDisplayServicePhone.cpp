@@ -4,7 +4,7 @@
 #include "AppConfig.h"
 #include "Clock.h"
 #include "Customer.h"
-#include "CustomersController.h"
+#include "CustomerRegister.h"
 #include "DatabaseService.h"
 #include "ServiceRegistry.h"
 
@@ -87,7 +87,7 @@ QCoro::Task<> CustomerDisplayService::resolvePhone(QString text)
     const QString digits = digitsOf(text);
     if (m_lookupBusy || digits.size() < 7)
         co_return;
-    QPointer<CustomersController> customers = ServiceRegistry::instance().find<CustomersController>();
+    QPointer<CustomerRegister> customers = ServiceRegistry::instance().find<CustomerRegister>();
     if (!customers)
         co_return;
     QPointer<CustomerDisplayService> self(this);
@@ -140,7 +140,7 @@ QCoro::Task<std::optional<Customer>> CustomerDisplayService::createCustomerFromP
         { QStringLiteral("phone"), digits }, { QStringLiteral("status"), 5 }, { QStringLiteral("gstin"), QString() },
         { QStringLiteral("company_name"), QString() } };
     const ApiResponse answer = co_await api->createCustomer(body);
-    auto* customers = ServiceRegistry::instance().find<CustomersController>();
+    auto* customers = ServiceRegistry::instance().find<CustomerRegister>();
     if (answer.success && answer.data && answer.data->isObject()) {
         Customer created = Customer::read(answer.data->toObject());
         if (customers)

@@ -1,8 +1,14 @@
 #include "AppNavigator.h"
+#include "CallerIdService.h"
+#include "CallerIdWiring.h"
 #include "ServiceRegistry.h"
 #include "TerminalHarness.h"
 #include "VisualItems.h"
 
+#include <QCoro/QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
 #include <QtTest>
 
 namespace {
@@ -28,7 +34,8 @@ bool deliveryCustomerForm(TerminalHarness& t, const QString& strip, const QStrin
 }
 
 // The sheets that hold the new-customer form, opened as a cashier opens
-// them: each form is made in the running terminal, twice.
+// them: each form is made in the running terminal, twice, and the caller
+// ID's panel opens one for an unknown caller.
 class TestJourneyCustomerForms : public QObject {
     Q_OBJECT
 private slots:
@@ -48,6 +55,22 @@ private slots:
         JOURNEY(t, t.waitForRoute(QStringLiteral("/payment")));
         JOURNEY(t, t.waitForItem(QStringLiteral("paymentFilledView")));
         JOURNEY(t, deliveryCustomerForm(t, QStringLiteral("paymentFilledView"), QStringLiteral("customer-form-payment")));
+
+        // A caller the register does not know: the call's "Add customer"
+        // opens the form over the screen with the caller's number in it.
+        if (!CallerIdWiring::registered())
+            QCoro::waitFor(CallerIdWiring::start());
+        auto* calls = ServiceRegistry::instance().find<CallerIdService>();
+        QVERIFY(calls);
+        calls->handleServerMessage(QJsonDocument(QJsonObject { { "event", "incoming_call" },
+            { "data", QJsonObject { { "phone", "+15550100199" } } } }).toJson(QJsonDocument::Compact));
+        JOURNEY(t, t.waitForText(QStringLiteral("Add customer")));
+        JOURNEY(t, t.click(QStringLiteral("callAction")));
+        JOURNEY(t, t.waitFor([&] {
+            QQuickItem* phone = t.find(QStringLiteral("phoneField"));
+            return phone && phone->property("text").toString() == QLatin1String("5550100199");
+        }, QStringLiteral("the caller's number in the form")));
+        JOURNEY(t, formOpensAndCloses(t, QStringLiteral("customer-form-caller")));
         QVERIFY2(t.qmlWarnings().isEmpty(), qPrintable(t.qmlWarnings().join(QLatin1Char('\n'))));
     }
 };

@@ -6,6 +6,7 @@
 #include "CallerIdService.h"
 #include "Clock.h"
 #include "CustomersController.h"
+#include "CustomersControllerRegister.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "LogCapture.h"
@@ -49,6 +50,7 @@ struct CallerIdRig {
         auto* api = registry.put(new ApiService);
         state = registry.put(new AppStateController);
         customers = registry.put(new CustomersController(api));
+        registry.put<CustomerRegister>(new CustomersControllerRegister(customers));
         log.emplace();
     }
     ~CallerIdRig()

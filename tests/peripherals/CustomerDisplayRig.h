@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "CustomerDisplayService.h"
 #include "CustomersController.h"
+#include "CustomersControllerRegister.h"
 #include "DotEnv.h"
 #include "FakeBackOffice.h"
 #include "Preferences.h"
@@ -77,6 +78,7 @@ struct CustomerDisplayRig {
         auto* api = registry.put(new ApiService);
         cart = registry.put(new CartController);
         customers = registry.put(new CustomersController(api));
+        registry.put<CustomerRegister>(new CustomersControllerRegister(customers));
         CustomerDisplayOutputs outputs;
         outputs.secondScreen = [this](CustomerDisplayOutputs::PhoneCallback onPhone, QObject*) -> CustomerDisplaySink* {
             ++secondScreens;

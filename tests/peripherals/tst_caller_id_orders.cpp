@@ -13,6 +13,7 @@
 #include "MqttService.h"
 #include "CallerIdService.h"
 #include "CustomersController.h"
+#include "CustomersControllerRegister.h"
 #include "FeedSettings.h"
 #include "Product.h"
 #include "RealCheckout.h"
@@ -68,6 +69,7 @@ struct CallerIdOrdersRig {
         answerCustomers({ callerIdOrdersCustomer(319, "Nora Castellano", "+15550100123") });
         checkout = registerRealCheckout(f);
         customers = registry.put(new CustomersController(api));
+        registry.put<CustomerRegister>(new CustomersControllerRegister(customers));
         QCoro::waitFor(customers->fetchCustomers());
         CallerIdPeers peers;
         peers.settings = settings;

@@ -14,15 +14,20 @@
 #include <QUdpSocket>
 
 namespace {
+// The layer with the add-customer panel, as the application root shows them.
 const QByteArray kCallerIdScreensLayer = R"(
 import QtQuick
 import Brelvo.Shell
 import Brelvo.CallerId
+import Brelvo.Customers
+import Brelvo.App
 Item {
     id: root
     required property CallerIdService service
+    property CustomerForms forms: null
     Rectangle { anchors.fill: parent; color: "#F5F5F5" }
     CallerIdLayer { anchors.fill: parent; service: root.service }
+    CallerCustomerPanel { service: root.service; forms: root.forms }
     NoticeHost { messenger: true }
 }
 )";
@@ -181,11 +186,10 @@ private slots:
     {
         CallerIdRig rig;
         CustomerForms forms(ServiceRegistry::instance().find<ApiService>());
-        CallerIdPeers peers;
-        peers.customerForms = &forms;
-        rig.make(nullptr, std::move(peers));
+        rig.make();
         QmlScreenHarness harness;
-        QVERIFY(harness.loadInline(kCallerIdScreensLayer, { { "service", QVariant::fromValue(rig.service.get()) } }));
+        QVERIFY(harness.loadInline(kCallerIdScreensLayer, { { "service", QVariant::fromValue(rig.service.get()) },
+            { "forms", QVariant::fromValue(&forms) } }));
         QSignalSpy answers(rig.service.get(), &CallerIdService::holdAnswered);
         emit rig.service->holdQuestionRequested(QStringLiteral(
             "The current order has 2 items.\n\nPut it on hold and start a new order for Nora Castellano? You can "

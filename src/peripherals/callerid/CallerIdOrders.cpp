@@ -6,7 +6,7 @@
 #include "AppStateController.h"
 #include "CartController.h"
 #include "Clock.h"
-#include "CustomersController.h"
+#include "CustomerRegister.h"
 #include "FeedSettings.h"
 #include "PaymentController.h"
 #include "ServiceRegistry.h"
@@ -98,7 +98,7 @@ QCoro::Task<> CallerIdService::startOrFor(std::optional<Customer> customer, QStr
             co_return;
         }
     }
-    if (auto* customers = registry.find<CustomersController>())
+    if (auto* customers = registry.find<CustomerRegister>())
         customers->setSelectedCustomer(*customer);
     const QString route = m_peers.currentRoute ? m_peers.currentRoute() : QString();
     if (route != QLatin1String("/menu") && m_peers.openRoute)
@@ -123,7 +123,7 @@ void CallerIdService::customerAdded(const QVariantMap& customer, const QString& 
 QCoro::Task<> CallerIdService::pickAddedCustomer(qint64 id, QString phone)
 {
     QPointer<CallerIdService> self(this);
-    QPointer<CustomersController> customers = ServiceRegistry::instance().find<CustomersController>();
+    QPointer<CustomerRegister> customers = ServiceRegistry::instance().find<CustomerRegister>();
     if (!customers)
         co_return;
     co_await customers->fetchCustomers();
@@ -141,7 +141,7 @@ QCoro::Task<> CallerIdService::pickAddedCustomer(qint64 id, QString phone)
 
 void CallerIdService::customerFormSaved()
 {
-    if (auto* customers = ServiceRegistry::instance().find<CustomersController>())
+    if (auto* customers = ServiceRegistry::instance().find<CustomerRegister>())
         customers->fetchCustomers(); // not waited for
 }
 

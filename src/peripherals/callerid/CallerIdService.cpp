@@ -4,7 +4,7 @@
 #include "AppSnackbar.h"
 #include "AppStateController.h"
 #include "Clock.h"
-#include "CustomersController.h"
+#include "CustomerRegister.h"
 #include "MqttService.h"
 #include "ServiceRegistry.h"
 #include "VariantRead.h"
@@ -67,7 +67,7 @@ bool CallerIdService::sameNumber(const QString& a, const QString& b)
 
 std::optional<Customer> CallerIdService::findLocalCustomer(const QString& digits) const
 {
-    auto* customers = ServiceRegistry::instance().find<CustomersController>();
+    auto* customers = ServiceRegistry::instance().find<CustomerRegister>();
     if (!customers)
         return std::nullopt;
     for (const Customer& customer : customers->customers())
@@ -146,7 +146,7 @@ QCoro::Task<> CallerIdService::lookupInBackground(QPointer<CallerIdCall> call, Q
             }
             if (const auto last = text("last_order"))
                 call->setLastOrder(last);
-            if (QPointer<CustomersController> customers = ServiceRegistry::instance().find<CustomersController>()) {
+            if (QPointer<CustomerRegister> customers = ServiceRegistry::instance().find<CustomerRegister>()) {
                 co_await customers->fetchCustomers();
                 if (call && customers)
                     call->setCustomer(findLocalCustomer(digits));

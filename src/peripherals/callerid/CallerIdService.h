@@ -2,7 +2,6 @@
 
 #include "CallerIdCall.h"
 #include "Customer.h"
-#include "CustomerForms.h"
 #include "MissedCall.h"
 #include "RateLimit.h"
 
@@ -40,8 +39,6 @@ struct CallerIdPeers {
     std::shared_ptr<FeedSettings> settings;
     // The IPv4 networks of this computer's interfaces; empty: asked of the system.
     std::function<QList<QNetworkAddressEntry>()> localNetworks;
-    // The add-customer form of the "Add customer" buttons.
-    CustomerForms* customerForms = nullptr;
 };
 
 // What a call report carries besides the number.
@@ -78,7 +75,6 @@ class CallerIdService : public QObject {
     Q_PROPERTY(int dialogSeq READ dialogSeq NOTIFY dialogChanged)
     Q_PROPERTY(CallerIdCall* currentCall READ currentCall NOTIFY dialogChanged)
     Q_PROPERTY(QVariantList missedCallRows READ missedCallRows NOTIFY missedCallsChanged)
-    Q_PROPERTY(CustomerForms* customerForms READ customerForms CONSTANT)
 public:
     static constexpr int defaultPort = 3520;
     static constexpr qint64 repeatWindowSecs = 20;
@@ -158,7 +154,6 @@ public:
     // opens the add-customer form without one.
     QCoro::Task<> startOrFor(std::optional<Customer> customer, QString phone);
     bool canHoldCurrentOrder() const;
-    CustomerForms* customerForms() const { return m_peers.customerForms; }
 
 signals:
     void boxChanged();

@@ -2,7 +2,8 @@ import QtQuick
 import Brelvo.CallerId
 
 // The caller ID dialogs over the application root: the incoming call, the
-// missed calls, the hold question and the add-customer form for a caller.
+// missed calls and the hold question (the root adds the add-customer form
+// for a caller, on the service's addCustomerRequested).
 Item {
     id: layer
     required property CallerIdService service
@@ -12,10 +13,6 @@ Item {
     }
     HoldOrderQuestion {
         id: holdQuestion
-        service: layer.service
-    }
-    CallerCustomerPanel {
-        id: customerPanel
         service: layer.service
     }
     Component {
@@ -35,11 +32,6 @@ Item {
             holdQuestion.text = text
             holdQuestion.answered = false
             holdQuestion.open()
-        }
-        function onAddCustomerRequested(digits, phone) {
-            customerPanel.digits = digits
-            customerPanel.phone = phone
-            customerPanel.open()
         }
     }
 }

@@ -4,10 +4,12 @@ import Brelvo.Customers
 import Brelvo.CallerId
 
 // The add-customer form at the right edge for a caller, its phone filled in,
-// over a light shade that closes it when tapped.
+// over a light shade that closes it when tapped. Here, where both the
+// caller ID and the customers are known.
 Popup {
     id: panel
     required property CallerIdService service
+    required property CustomerForms forms
     property string digits: ""
     property string phone: ""
 
@@ -27,14 +29,14 @@ Popup {
         onClicked: panel.close()
     }
     Loader {
-        active: panel.visible && panel.service.customerForms !== null
+        active: panel.visible && panel.forms !== null
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: Math.min(460, parent.width)
         // Created by this loader, so not a bound component.
         sourceComponent: AddCustomerScreen {
-            forms: panel.service.customerForms // qmllint disable unqualified
+            forms: panel.forms // qmllint disable unqualified
             prefilledPhone: panel.digits // qmllint disable unqualified
             onCustomerCreated: (customer) => { // qmllint disable unqualified
                 const phone = panel.phone // qmllint disable unqualified
@@ -48,6 +50,14 @@ Popup {
                 anchors.fill: parent
                 z: -1
             }
+        }
+    }
+    Connections {
+        target: panel.service
+        function onAddCustomerRequested(digits, phone) {
+            panel.digits = digits
+            panel.phone = phone
+            panel.open()
         }
     }
 }
