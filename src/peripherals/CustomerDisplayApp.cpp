@@ -4,6 +4,7 @@
 #include "CustomerDisplayLink.h"
 #include "CustomerDisplayScreenState.h"
 #include "DisplayScreens.h"
+#include "PictureProvider.h"
 #include "Clock.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,8 @@ void CustomerDisplayApp::start()
 {
     m_view = std::make_unique<QQuickView>();
     m_view->engine()->addImportPath(QStringLiteral("qrc:/"));
+    // The logo and a QR address come through the provider's checks.
+    PictureProvider::install(*m_view->engine());
     m_view->setTitle(QStringLiteral("Customer Display"));
     // No title bar and, as a tool window, no taskbar entry.
     m_view->setFlags(Qt::Tool | Qt::FramelessWindowHint);

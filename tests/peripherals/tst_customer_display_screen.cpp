@@ -1,6 +1,8 @@
 #include "AndroidSecondScreenApp.h"
 #include "CustomerDisplayContent.h"
 #include "CustomerDisplayScreenState.h"
+#include "FakeBackOffice.h"
+#include "HostilePictures.h"
 #include "PortReservation.h"
 #include "QmlScreenHarness.h"
 #include "QrReading.h"
@@ -353,14 +355,63 @@ private slots:
         saveDisplayPng(harness, "payment-image");
         QVERIFY2(network.asked.isEmpty(), qPrintable(network.asked.join(", ")));
 
-        // An address does go through the network (nothing answers there).
-        harness.expectWarning("QQuickImage: Connection refused");
-        m.qrImageUrl = QStringLiteral("http://127.0.0.1:1/qr-nowhere.png");
+        // An address does go through the network, by the picture provider.
+        FakeBackOffice server;
+        QVERIFY(server.listen());
+        FakeResponse picture;
+        picture.body = QByteArray::fromBase64(qrPngDataUri(code).section(QLatin1Char(','), 1).toLatin1());
+        picture.contentType = "image/png";
+        server.on("GET", "/qr.png", picture);
+        m.qrImageUrl = QUrl(server.apiBase()).resolved(QUrl(QStringLiteral("/qr.png"))).toString();
         state.setMessage(m);
-        QTRY_COMPARE_WITH_TIMEOUT(network.asked, QStringList { "http://127.0.0.1:1/qr-nowhere.png" }, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 3 /* Image.Error */, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1 /* Image.Ready */, 30000);
+        QCOMPARE(server.requestsTo("/qr.png").size(), 1);
         QVERIFY(image->isVisible() && !inlined->isVisible());
         harness.settle();
+        if (canReadQr()) {
+            const QRectF area = image->mapRectToScene(QRectF(0, 0, image->width(), image->height()));
+            QCOMPARE(readQr(harness.grab().copy(area.toAlignedRect())), code);
+        }
+    }
+
+    // The logo and a QR address are pictures from outside: one whose
+    // lengths ask for gigabytes shows nothing and reserves nothing.
+    void hostilePicturesAreNotDecoded_data()
+    {
+        QTest::addColumn<bool>("logo");
+        QTest::newRow("the logo") << true;
+        QTest::newRow("a QR address") << false;
+    }
+    void hostilePicturesAreNotDecoded()
+    {
+        QFETCH(bool, logo);
+        FakeBackOffice server;
+        QVERIFY(server.listen());
+        FakeResponse picture;
+        picture.body = HostilePictures::pngDeclaring(1'852'798'053);
+        picture.contentType = "image/png";
+        server.on("GET", "/picture.png", picture);
+        const QString address = QUrl(server.apiBase()).resolved(QUrl(QStringLiteral("/picture.png"))).toString();
+        CustomerDisplayScreenState state;
+        CustomerDisplayContent m = logo ? CustomerDisplayContent::idleMessage() : screenPayment();
+        if (logo) {
+            m.logoUrl = address;
+        } else {
+            m.qrData.reset();
+            m.qrImageUrl = address;
+        }
+        state.setMessage(m);
+        QmlScreenHarness harness;
+        harness.expectWarning("picture.png");
+        QQuickItem* image = nullptr;
+        const qint64 growth = addressSpacePeakGrowth([&] {
+            QVERIFY(harness.load(kDisplayView, { { "screenState", QVariant::fromValue(&state) } }, { 1280, 800 }));
+            image = harness.findInWindow(logo ? "customerDisplayLogo" : "customerDisplayQrImage");
+            QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 3 /* Image.Error */, 30000);
+        });
+        QVERIFY(image);
+        QCOMPARE(server.requestsTo("/picture.png").size(), 1);
+        QVERIFY2(growth < hostileReservationLimit, qPrintable(QStringLiteral("reserved %1 bytes").arg(growth)));
     }
 
     void keypad_data()

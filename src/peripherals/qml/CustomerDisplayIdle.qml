@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Brelvo.Peripherals
+import Brelvo.Shell
 
 // The welcome screen: the logo when it loads, "Welcome", the business name.
 Item {
@@ -17,7 +18,7 @@ Item {
         Image {
             objectName: "customerDisplayLogo"
             anchors.horizontalCenter: parent.horizontalCenter
-            source: idle.screenState.logoUrl
+            source: Pictures.source(idle.screenState.logoUrl)
             visible: idle.screenState.logoUrl !== "" && status === Image.Ready
             width: Math.min(520, sourceSize.width)
             height: Math.min(220, sourceSize.height)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Brelvo.Peripherals
+import Brelvo.Shell
 
 // The payment: the amount, the QR code (or a ready-made QR image), the
 // caption, the hint, the order number and the gateway line.
@@ -52,7 +53,7 @@ Item {
                 objectName: "customerDisplayQrImage"
                 anchors.fill: parent
                 visible: payment.screenState.qrImage !== "" && !payment.screenState.qrImageInline
-                source: visible ? payment.screenState.qrImage : ""
+                source: visible ? Pictures.source(payment.screenState.qrImage) : ""
                 fillMode: Image.PreserveAspectFit
                 smooth: false
             }
