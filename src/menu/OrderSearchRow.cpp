@@ -85,11 +85,20 @@ QString OrderSearchRow::number(
     return shown.isEmpty() ? textOf(order, "id") : shown;
 }
 
+QString OrderSearchRow::key(const QJsonObject& order)
+{
+    const QString id = textOf(order, "id");
+    if (!id.isEmpty())
+        return id;
+    const QString local = textOf(order, "local_order_number").trimmed();
+    return local.isEmpty() ? QString() : QStringLiteral("local:") + local;
+}
+
 QVariantMap OrderSearchRow::row(const QJsonObject& order, const QString& walkInEmail,
     const std::function<QString(const QString&)>& displayForm)
 {
     const QJsonObject table = order.value(QLatin1String("dining_table")).toObject();
-    return { { QStringLiteral("number"), number(order, displayForm) },
+    return { { QStringLiteral("key"), key(order) }, { QStringLiteral("number"), number(order, displayForm) },
         { QStringLiteral("status"), statusLabel(order) },
         { QStringLiteral("chip"), chipKind(order) },
         { QStringLiteral("customer"), customerLabel(order, walkInEmail) },

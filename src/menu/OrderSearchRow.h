@@ -25,6 +25,9 @@ QString customerLabel(const QJsonObject& order, const QString& walkInEmail);
 // The display number, else the local number, else the serial (the last two
 // in their display form); the id when all are empty.
 QString number(const QJsonObject& order, const std::function<QString(const QString&)>& displayForm);
+// What names the row through the searches: the id, else the local number
+// of an order not yet synced.
+QString key(const QJsonObject& order);
 
 QVariantMap row(const QJsonObject& order, const QString& walkInEmail,
     const std::function<QString(const QString&)>& displayForm);

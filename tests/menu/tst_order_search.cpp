@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -400,6 +401,70 @@ Rectangle {
         QQuickItem* none = harness.findInWindow("noOrdersFound");
         QVERIFY(none && none->isVisible());
         orderSearchSavePng(harness, QStringLiteral("order_search_none"));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // The dropdown is kept by order: the next search keeps the row of each
+    // order it finds again (one not yet synced by its local number), hides
+    // them while it runs and makes a row only for an order new to it.
+    void nextSearchKeepsTheRowsItFindsAgain()
+    {
+        QJsonObject unsynced = order(9, 1, 10, 10, { { "local_order_number", "POS-7-0302-015" } });
+        unsynced.remove("id");
+        fake().on("GET", "/pos/orders", listing({ order(1, 1, 10, 10), order(2, 1, 10, 10), unsynced,
+            order(4, 1, 10, 10) }));
+        auto* box = new OrderSearchController;
+        QmlScreenHarness harness;
+        const QByteArray qml = R"(
+import QtQuick
+import Brelvo.Menu
+Item {
+    id: screen
+    required property OrderSearchController search
+    OrderSearchWidget {
+        width: 220
+        controller: screen.search
+    }
+}
+)";
+        QVERIFY2(harness.loadInline(qml, { { "search", QVariant::fromValue(box) } }, { 640, 520 }),
+            qPrintable(harness.warningReport()));
+        box->setParent(harness.root());
+        const auto rowOf = [&](const QString& key) -> QQuickItem* {
+            for (int i = 0; i < box->results().size(); ++i)
+                if (OrderSearchRow::key(box->results().at(i)) == key)
+                    return harness.findInWindow(QStringLiteral("orderRow_%1").arg(i));
+            return nullptr;
+        };
+        search(*box, "s-");
+        QTRY_COMPARE(box->results().size(), 4);
+        harness.settle();
+        const QPointer<QQuickItem> first = rowOf("1");
+        const QPointer<QQuickItem> second = rowOf("2");
+        const QPointer<QQuickItem> local = rowOf("local:POS-7-0302-015");
+        const QPointer<QQuickItem> fourth = rowOf("4");
+        QVERIFY(first && second && local && fourth);
+
+        FakeResponse next = listing({ order(4, 1, 10, 10), unsynced, order(5, 1, 10, 10), order(2, 1, 10, 10) });
+        next.held = true;
+        fake().on("GET", "/pos/orders", next);
+        search(*box, "s-1");
+        QTRY_COMPARE(searches(), 2);
+        harness.settle();
+        QVERIFY(box->loading());
+        QVERIFY(second && !second->isVisible());
+        QVERIFY(!harness.findInWindow("noOrdersFound")->isVisible());
+        fake().releaseHeld();
+        QTRY_VERIFY(!box->loading());
+        harness.settle();
+        QVERIFY(second && local && fourth);
+        QCOMPARE(rowOf("4"), fourth.data());
+        QCOMPARE(rowOf("local:POS-7-0302-015"), local.data());
+        QCOMPARE(rowOf("2"), second.data());
+        QCOMPARE(fourth->property("index").toInt(), 0);
+        QVERIFY(second->isVisible());
+        QVERIFY(rowOf("5") && rowOf("5")->isVisible());
+        QTRY_VERIFY(!first);
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 };

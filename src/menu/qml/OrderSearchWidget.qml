@@ -109,7 +109,7 @@ Item {
                 }
                 Text {
                     objectName: "noOrdersFound"
-                    visible: !box.controller.loading && box.controller.results.length === 0
+                    visible: !box.controller.loading && orderRows.count === 0
                     width: parent.width
                     padding: 16
                     horizontalAlignment: Text.AlignHCenter
@@ -118,14 +118,22 @@ Item {
                     font.pixelSize: 14
                 }
                 Repeater {
-                    model: box.controller.loading ? [] : box.controller.results
+                    // Kept by order: the next search keeps the rows of the
+                    // orders it finds again, hidden while it runs.
+                    model: KeyedRowsModel {
+                        id: orderRows
+                        keyField: "key"
+                        rows: box.controller.results
+                    }
                     delegate: OrderSearchRowView {
-                        required property var modelData
+                        id: found
+                        required property var row
                         required property int index
                         objectName: "orderRow_" + index
+                        visible: !box.controller.loading
                         width: contentColumn.width
-                        order: modelData
-                        onTapped: box.controller.tapRow(index)
+                        order: found.row
+                        onTapped: box.controller.tapRow(found.index)
                     }
                 }
             }
