@@ -392,6 +392,63 @@ private slots:
         QCOMPARE(rig.fake->requestsTo("/admin/appointments/8/status")[0].body, QByteArray(R"({"status":"no_show"})"));
     }
 
+    // The search panel is kept by booking: a letter typed remakes no row, the
+    // next answer keeps the rows of the bookings it finds again, and a
+    // no-show changes its own row in place.
+    void searchPanelKeepsTheRowsThatStay()
+    {
+        QString noShows;
+        rig.fake->on("GET", "/admin/appointments", bookingsAnswer({}));
+        rig.fake->on("GET", "/admin/appointments/search", [&noShows](const RecordedRequest& r) {
+            const QString q = r.query.queryItemValue("q");
+            QJsonArray rows;
+            for (qint64 id : q == "gu" ? QList<qint64> { 1, 2 } : QList<qint64> { 2, 3 })
+                rows.append(bookingRow(id, "2025-03-07", noShows.contains(QString::number(id)) ? "no_show" : "confirmed"));
+            return bookingsAnswer(rows);
+        });
+        rig.fake->on("PATCH", "/admin/appointments/{id}/status", [&noShows](const RecordedRequest& r) {
+            noShows += r.pathParams.value("id");
+            return FakeResponse::json({});
+        });
+        AppointmentsController bookings;
+        AppointmentsScreenController screen(bookings, {});
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(QUrl("qrc:/Brelvo/Tables/qml/AppointmentsScreen.qml"),
+            { { "controller", QVariant::fromValue(&screen) } }));
+        QTRY_VERIFY(!bookings.isLoading());
+        screen.enterSearch();
+        screen.setSearchText("gu");
+        clock->advance(AppointmentsScreenController::kSearchDelayMs);
+        QTRY_COMPARE(screen.searchRows().size(), 2);
+        harness.settle();
+        const QPointer<QQuickItem> first = harness.findInWindow("searchRow:1");
+        const QPointer<QQuickItem> second = harness.findInWindow("searchRow:2");
+        QVERIFY(first && second && second->isVisible());
+
+        screen.setSearchText("gue");
+        harness.settle();
+        QCOMPARE(harness.findInWindow("searchRow:1"), first.data());
+        QCOMPARE(harness.findInWindow("searchRow:2"), second.data());
+        clock->advance(AppointmentsScreenController::kSearchDelayMs);
+        QTRY_VERIFY(!bookings.isSearching());
+        harness.settle();
+        QCOMPARE(harness.findInWindow("searchRow:2"), second.data());
+        QCOMPARE(second->property("index").toInt(), 0);
+        QVERIFY(harness.findInWindow("searchRow:3"));
+        QTRY_VERIFY(!first);
+
+        QQuickItem* noShow = harness.findInWindow("searchRow:2")->findChild<QQuickItem*>("rowNoShow");
+        QVERIFY(noShow && noShow->isVisible());
+        screen.askNoShow(2);
+        screen.confirmNoShow();
+        QTRY_COMPARE(rig.fake->requestsTo("/admin/appointments/search").size(), 3);
+        QTRY_VERIFY(!bookings.isSearching());
+        harness.settle();
+        QCOMPARE(harness.findInWindow("searchRow:2"), second.data());
+        QVERIFY(!noShow->isVisible());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void pickedDatesStayWithinAYear_data()
     {
         QTest::addColumn<QDate>("picked");

@@ -30,7 +30,7 @@ Rectangle {
         }
         Label {
             objectName: "noSearchResults"
-            visible: !searchPanel.controller.searching && searchPanel.controller.searchRows.length === 0
+            visible: !searchPanel.controller.searching && resultRows.count === 0
             width: parent.width
             padding: 16
             horizontalAlignment: Text.AlignHCenter
@@ -39,16 +39,21 @@ Rectangle {
         }
         ListView {
             objectName: "searchRows"
-            visible: !searchPanel.controller.searching && searchPanel.controller.searchRows.length > 0
+            visible: !searchPanel.controller.searching && resultRows.count > 0
             width: parent.width
             height: Math.min(contentHeight, searchPanel.maxHeight - 16)
             clip: true
-            model: searchPanel.controller.searchRows
+            // Kept by booking: a letter typed or the next answer keeps the
+            // rows of the bookings that stay.
+            model: KeyedRowsModel {
+                id: resultRows
+                rows: searchPanel.controller.searchRows
+            }
             delegate: Item {
                 id: resultRow
-                required property var modelData
+                required property var row
                 required property int index
-                objectName: "searchRow"
+                objectName: "searchRow:" + resultRow.row.id
                 width: ListView.view.width
                 height: 72
                 Rectangle {
@@ -63,7 +68,7 @@ Rectangle {
                     width: 4
                     height: 40
                     radius: 2
-                    color: resultRow.modelData.color
+                    color: resultRow.row.color
                 }
                 Column {
                     x: 22
@@ -73,7 +78,7 @@ Rectangle {
                     Row {
                         spacing: 8
                         Label {
-                            text: resultRow.modelData.name
+                            text: resultRow.row.name
                             font.bold: true
                             font.pixelSize: 14
                             color: TC.text1
@@ -82,26 +87,26 @@ Rectangle {
                             width: statusText.implicitWidth + 12
                             height: 18
                             radius: 9
-                            color: resultRow.modelData.tint
+                            color: resultRow.row.tint
                             Label {
                                 id: statusText
                                 objectName: "searchRowStatus"
                                 anchors.centerIn: parent
-                                text: resultRow.modelData.statusLabel
-                                color: resultRow.modelData.color
+                                text: resultRow.row.statusLabel
+                                color: resultRow.row.color
                                 font.pixelSize: 11
                                 font.bold: true
                             }
                         }
                     }
                     Label {
-                        text: "\u{1F4DE} " + resultRow.modelData.phone
-                              + (resultRow.modelData.when !== "" ? "   \u{1F4C5} " + resultRow.modelData.when : "")
+                        text: "\u{1F4DE} " + resultRow.row.phone
+                              + (resultRow.row.when !== "" ? "   \u{1F4C5} " + resultRow.row.when : "")
                         font.pixelSize: 12
                         color: TC.text2
                     }
                     Label {
-                        text: resultRow.modelData.code
+                        text: resultRow.row.code
                         font.pixelSize: 10
                         font.letterSpacing: 1.5
                         color: TC.text3
@@ -109,7 +114,7 @@ Rectangle {
                 }
                 // The calendar's bookings lie under the panel.
                 ExclusiveTapHandler {
-                    onTapped: searchPanel.controller.showDetail(resultRow.modelData.id)
+                    onTapped: searchPanel.controller.showDetail(resultRow.row.id)
                 }
                 Row {
                     id: trailing
@@ -119,11 +124,11 @@ Rectangle {
                     spacing: 8
                     Button {
                         objectName: "rowNoShow"
-                        visible: resultRow.modelData.canNoShow
+                        visible: resultRow.row.canNoShow
                         flat: true
                         text: "No Show"
                         Material.foreground: "#9E9E9E"
-                        onClicked: searchPanel.controller.askNoShow(resultRow.modelData.id)
+                        onClicked: searchPanel.controller.askNoShow(resultRow.row.id)
                     }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
