@@ -334,7 +334,7 @@ QVariantList InventoryController::notificationRows() const
 {
     QVariantList rows;
     for (const InventoryItem& item : notificationItems())
-        rows << QVariantMap { { QStringLiteral("name"), item.name },
+        rows << QVariantMap { { QStringLiteral("id"), item.id }, { QStringLiteral("name"), item.name },
             { QStringLiteral("categoryName"), item.category.name },
             { QStringLiteral("currentStock"), QString::number(item.currentStockLevel(), 'f', 2) },
             { QStringLiteral("minimum"), QString::number(item.minimumLevel(), 'f', 2) } };

@@ -31,7 +31,7 @@ class InventoryController : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorChanged)
     Q_PROPERTY(bool hasNewNotifications READ hasNewNotifications NOTIFY hasNewNotificationsChanged)
     Q_PROPERTY(int notificationCount READ notificationCount NOTIFY notificationItemsChanged)
-    // The panel's rows: name, categoryName, currentStock and minimum (two decimals).
+    // The panel's rows: id, name, categoryName, currentStock and minimum (two decimals).
     Q_PROPERTY(QVariantList notificationRows READ notificationRows NOTIFY notificationItemsChanged)
 public:
     static constexpr qint64 firstToastDelayMs = 100;

@@ -583,6 +583,7 @@ private slots:
         QObject* panel = nullptr;
         QTRY_VERIFY((panel = layer->findChild<QObject*>(QStringLiteral("inventoryNotificationsPanel"))));
         QTRY_VERIFY(panel->property("opened").toBool());
+        harness.settle(); // the rows are laid out on the next frame
         QCOMPARE(panel->property("width").toDouble(), 420.0);
         QVERIFY(panel->property("height").toDouble() <= 800 * 0.8);
         QCOMPARE(textOf(harness, "notificationsTitle"), QStringLiteral("Notifications"));
@@ -619,6 +620,54 @@ private slots:
             TC::instance().setAppRootActive(false);
             TC::instance().setThemeController(nullptr);
         }
+    }
+
+    // The panel is kept by item: a dismissal and a refresh while it is open
+    // keep the rows of the items that stay and make a row only for an item
+    // newly low.
+    void panelKeepsTheRowsThatStay()
+    {
+        serve({ lowLine(1), lowLine(2), lowLine(3) });
+        load();
+        QmlScreenHarness harness;
+        QQuickItem* layer = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Stock/qml/StockAlertsLayer.qml")));
+        QVERIFY(layer);
+        StockAlerts::instance().showPanel(controller.get());
+        QObject* panel = nullptr;
+        QTRY_VERIFY((panel = layer->findChild<QObject*>(QStringLiteral("inventoryNotificationsPanel"))));
+        QTRY_VERIFY(panel->property("opened").toBool());
+        harness.settle();
+        const auto rowOf = [&](qint64 id) -> QQuickItem* {
+            const QList<InventoryItem>& items = controller->notificationItems();
+            for (int i = 0; i < items.size(); ++i)
+                if (items.at(i).id == id)
+                    return harness.findInWindow(QStringLiteral("notificationRow%1").arg(i));
+            return nullptr;
+        };
+        const QPointer<QQuickItem> first = rowOf(1);
+        const QPointer<QQuickItem> second = rowOf(2);
+        const QPointer<QQuickItem> third = rowOf(3);
+        QVERIFY(first && second && third);
+
+        clickStockItem(harness, visualChild(second, QStringLiteral("dismissRow")));
+        QTRY_COMPARE(idsOf(controller->notificationItems()), QList<qint64>({ 1, 3 }));
+        harness.settle();
+        QCOMPARE(rowOf(1), first.data());
+        QCOMPARE(rowOf(3), third.data());
+        QCOMPARE(third->property("index").toInt(), 1);
+
+        serve({ lowLine(1), lowLine(3), lowLine(4) });
+        clickStockItem(harness, harness.findInWindow(QStringLiteral("refreshNotifications")));
+        QTRY_COMPARE(controller->notificationItems().size(), 3);
+        QTRY_VERIFY(!controller->isLoading());
+        harness.settle();
+        QCOMPARE(rowOf(1), first.data());
+        QCOMPARE(rowOf(3), third.data());
+        QCOMPARE(stockTexts(rowOf(4)).value(0), stockName(4));
+        QTRY_VERIFY(!second);
+        QPointer<QObject> guard(panel);
+        clickStockItem(harness, harness.findInWindow(QStringLiteral("closeNotifications")));
+        QTRY_VERIFY(!guard || !guard->property("visible").toBool());
     }
 
     void panelWithoutAlerts()

@@ -26,7 +26,7 @@ Popup {
     anchors.centerIn: parent
     width: 420
     height: Math.min(headerHeight + footerHeight + 2
-        + (list.count > 0 ? list.contentHeight : emptyHeight),
+        + (alertRows.count > 0 ? list.contentHeight : emptyHeight),
         parent ? parent.height * 0.8 : 600)
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -98,7 +98,7 @@ Popup {
             Column {
                 objectName: "noNotifications"
                 anchors.centerIn: parent
-                visible: list.count === 0
+                visible: alertRows.count === 0
                 spacing: 10
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -121,17 +121,22 @@ Popup {
                 anchors.fill: parent
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                model: panel.controller.notificationRows
+                // Kept by item: a dismissal or a refresh changes only the rows
+                // that differ, and the list stays where it was scrolled.
+                model: KeyedRowsModel {
+                    id: alertRows
+                    rows: panel.controller.notificationRows
+                    onRowsChanged: list.logBuild()
+                }
                 function logBuild(): void {
                     console.info("Building notifications list with " + panel.controller.notificationCount + " items")
                 }
-                onModelChanged: list.logBuild()
                 Component.onCompleted: list.logBuild()
                 ScrollBar.vertical: ScrollBar {}
 
                 delegate: Item {
-                    id: row
-                    required property var modelData
+                    id: alert
+                    required property var row
                     required property int index
                     objectName: "notificationRow" + index
                     width: ListView.view.width
@@ -149,12 +154,12 @@ Popup {
                         id: rowText
                         x: 40
                         y: 12
-                        width: row.width - x - 56
+                        width: alert.width - x - 56
                         spacing: 4
                         Text {
                             objectName: "rowName"
                             width: parent.width
-                            text: row.modelData.name
+                            text: alert.row.name
                             color: TC.text1
                             font.family: "Quicksand"
                             font.pixelSize: 15
@@ -164,7 +169,7 @@ Popup {
                         Text {
                             objectName: "rowCategory"
                             width: parent.width
-                            text: "Category: " + row.modelData.categoryName
+                            text: "Category: " + alert.row.categoryName
                             color: TC.text2
                             font.pixelSize: 13
                             elide: Text.ElideRight
@@ -177,14 +182,14 @@ Popup {
                             }
                             Text {
                                 objectName: "rowCurrentStock"
-                                text: row.modelData.currentStock
+                                text: alert.row.currentStock
                                 color: panel.alertRed
                                 font.pixelSize: 13
                                 font.bold: true
                             }
                             Text {
                                 objectName: "rowMinimum"
-                                text: " (Min: " + row.modelData.minimum + ")"
+                                text: " (Min: " + alert.row.minimum + ")"
                                 color: TC.text2
                                 font.pixelSize: 13
                             }
@@ -207,13 +212,13 @@ Popup {
                         }
                         ToolTip.visible: hovered
                         ToolTip.text: "Dismiss notification"
-                        onClicked: panel.controller.dismissRow(row.index)
+                        onClicked: panel.controller.dismissRow(alert.index)
                     }
                     Rectangle {
-                        visible: row.index < list.count - 1
+                        visible: alert.index < alertRows.count - 1
                         anchors.bottom: parent.bottom
                         x: 20
-                        width: row.width - 40
+                        width: alert.width - 40
                         height: 1
                         color: TC.divider
                     }
