@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QUdpSocket>
@@ -178,6 +179,48 @@ private slots:
         callerIdScreensClick(harness, "missedClearAll");
         QTRY_COMPARE(callerIdScreensText(harness, "missedEmpty"), "No missed calls.");
         QVERIFY(rig.state->missedCalls().isEmpty());
+    }
+
+    // The list is kept by number: a call coming in while it is open adds
+    // its own row or moves the caller's, and a removal takes only its row;
+    // every other row keeps its delegate.
+    void missedCallsKeepTheirRowsWhileOpen()
+    {
+        CallerIdRig rig;
+        rig.make();
+        QmlScreenHarness harness;
+        QVERIFY(harness.loadInline(kCallerIdScreensLayer, { { "service", QVariant::fromValue(rig.service.get()) } }));
+        const auto missed = [&rig](const char* phone) {
+            rig.clock.advance(60000);
+            rig.service->handleServerMessage(CallerIdRig::result(QLatin1String(phone), "missed"));
+        };
+        missed("5550100111");
+        missed("5550100222");
+        rig.service->showMissedCalls();
+        QTRY_VERIFY(callerIdScreensPopupShown(harness, "missedCallsDialog"));
+        harness.settle();
+        const QPointer<QQuickItem> second = harness.findInWindow("missedEntry:0");
+        const QPointer<QQuickItem> first = harness.findInWindow("missedEntry:1");
+        QVERIFY(first && second);
+
+        missed("5550100333");
+        harness.settle();
+        QCOMPARE(callerIdScreensText(harness, "missedTitle:0"), "+5550100333");
+        QCOMPARE(harness.findInWindow("missedEntry:1"), second.data());
+        QCOMPARE(harness.findInWindow("missedEntry:2"), first.data());
+
+        missed("5550100111"); // again: its row comes to the top
+        harness.settle();
+        QCOMPARE(harness.findInWindow("missedEntry:0"), first.data());
+        QVERIFY(callerIdScreensText(harness, "missedSubtitle:0").endsWith(" · 2 calls"));
+        QCOMPARE(harness.findInWindow("missedEntry:2"), second.data());
+
+        callerIdScreensClick(harness, "missedRemove:1");
+        harness.settle();
+        QCOMPARE(rig.state->missedCalls().size(), 2);
+        QCOMPARE(harness.findInWindow("missedEntry:0"), first.data());
+        QCOMPARE(harness.findInWindow("missedEntry:1"), second.data());
+        QVERIFY(callerIdScreensPopupShown(harness, "missedCallsDialog"));
     }
 
     // The hold question, and the add-customer form for an unknown caller

@@ -155,7 +155,7 @@ QVariantList CallerIdService::missedCallRows() const
 {
     QVariantList rows;
     for (const MissedCall& call : missedCalls())
-        rows << QVariantMap { { QStringLiteral("title"), call.title() },
+        rows << QVariantMap { { QStringLiteral("phone"), call.phone }, { QStringLiteral("title"), call.title() },
             { QStringLiteral("subtitle"), call.subtitle() },
             { QStringLiteral("known"), findLocalCustomer(call.phone).has_value() } };
     return rows;

@@ -10,7 +10,6 @@ import Brelvo.CallerId
 Popup {
     id: dialog
     required property CallerIdService service
-    readonly property var rows: service.missedCallRows
 
     objectName: "missedCallsDialog"
     parent: Overlay.overlay
@@ -19,13 +18,21 @@ Popup {
     anchors.centerIn: parent
     width: Math.min(460, parent ? parent.width - 32 : 460)
     height: Math.min(520, header.implicitHeight + 48
-        + (dialog.rows.length > 0 ? list.contentHeight : emptyText.implicitHeight + 32))
+        + (callRows.count > 0 ? list.contentHeight : emptyText.implicitHeight + 32))
     padding: 20
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle {
         radius: 16
         color: TC.card
+    }
+
+    // Kept by number: a call coming in while the list is open adds or
+    // moves its own row and remakes no other.
+    KeyedRowsModel {
+        id: callRows
+        keyField: "phone"
+        rows: dialog.service.missedCallRows
     }
 
     component IconAction: ToolButton {
@@ -70,7 +77,7 @@ Popup {
                 }
                 CallerIdButton {
                     objectName: "missedClearAll"
-                    visible: dialog.rows.length > 0
+                    visible: callRows.count > 0
                     text: "Clear all"
                     onClicked: dialog.service.clearMissedCalls()
                 }
@@ -91,7 +98,7 @@ Popup {
         Text {
             id: emptyText
             objectName: "missedEmpty"
-            visible: dialog.rows.length === 0
+            visible: callRows.count === 0
             Layout.fillWidth: true
             Layout.topMargin: 16
             text: "No missed calls."
@@ -103,17 +110,17 @@ Popup {
         ListView {
             id: list
             objectName: "missedList"
-            visible: dialog.rows.length > 0
+            visible: callRows.count > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: dialog.rows
+            model: callRows
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { }
             delegate: Item {
                 id: entry
                 required property int index
-                required property var modelData
+                required property var row
                 objectName: "missedEntry:" + entry.index
                 width: list.width
                 height: 60
@@ -133,7 +140,7 @@ Popup {
                     Text {
                         objectName: "missedTitle:" + entry.index
                         Layout.fillWidth: true
-                        text: entry.modelData.title
+                        text: entry.row.title
                         color: TC.text1
                         font.pixelSize: 15
                         font.bold: true
@@ -142,7 +149,7 @@ Popup {
                     Text {
                         objectName: "missedSubtitle:" + entry.index
                         Layout.fillWidth: true
-                        text: entry.modelData.subtitle
+                        text: entry.row.subtitle
                         color: TC.text2
                         font.pixelSize: 13
                         elide: Text.ElideRight
@@ -160,8 +167,8 @@ Popup {
                     }
                     IconAction {
                         objectName: "missedStart:" + entry.index
-                        glyph: entry.modelData.known ? "\uD83D\uDED2" : "\uD83D\uDC64"
-                        tip: entry.modelData.known ? "Start order" : "Add customer"
+                        glyph: entry.row.known ? "\uD83D\uDED2" : "\uD83D\uDC64"
+                        tip: entry.row.known ? "Start order" : "Add customer"
                         onClicked: {
                             const index = entry.index
                             dialog.close()
