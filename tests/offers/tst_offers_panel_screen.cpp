@@ -5,6 +5,7 @@
 #include "OffersPanelController.h"
 #include "OffersRig.h"
 #include "QmlScreenHarness.h"
+#include "VisualItems.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -237,6 +238,37 @@ private slots:
         QCOMPARE(cardOf(4), cards.at(2).data());
         QCOMPARE(cardOf(5), cards.at(3).data());
         QCOMPARE(textsOf("appliedTypeTitle"), QStringList { "Combo Offers" });
+        QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
+    }
+
+    // The recommendations are kept by kind: another change to the offers
+    // remakes no card, and the next analysis changes a kind's card in place,
+    // adds one for a new kind and takes the card of a kind it drops.
+    void recommendationsKeepTheirCards()
+    {
+        offers->setRecommendations({ Recommendation { "free_delivery", "Add ₹50 more for free delivery", 0 },
+            Recommendation { "volume_discount", "Buy 3 for a lower price", 40.5 } });
+        load();
+        harness->settle();
+        QQuickItem* const root = harness->window()->contentItem();
+        const auto cardOf = [root](const QString& kind) { return visualItemWith(root, "row", "type", kind); };
+        const QPointer<QQuickItem> delivery = cardOf("free_delivery");
+        const QPointer<QQuickItem> volume = cardOf("volume_discount");
+        QVERIFY(delivery && volume);
+
+        offers->setAvailableOffers({ offersScreenOffer(3, "combo", 30, "Lunch Combo") });
+        harness->settle();
+        QCOMPARE(cardOf("free_delivery"), delivery.data());
+        QCOMPARE(cardOf("volume_discount"), volume.data());
+
+        offers->setRecommendations({ Recommendation { "combo", "Add a drink for the lunch combo", 15 },
+            Recommendation { "free_delivery", "Add ₹20 more for free delivery", 0 } });
+        harness->settle();
+        QCOMPARE(cardOf("free_delivery"), delivery.data());
+        QCOMPARE(textsOf("recommendationTitle"), (QStringList { "Combo Offer Available", "Free Delivery Available" }));
+        QCOMPARE(delivery->property("row").toMap().value("message").toString(),
+            QStringLiteral("Add ₹20 more for free delivery"));
+        QTRY_VERIFY(!volume);
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
 
