@@ -175,6 +175,34 @@ private slots:
         QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
 
+    // The grid and the empty state read the kept rows: the search that
+    // finds no one shows the empty state alone, and the next one the grid
+    // alone, in the same frame as the rows change.
+    void gridOrEmptyStateWithTheRows()
+    {
+        start(FakeResponse::json(QJsonObject { { "data",
+            QJsonArray { CustomersRig::customer(4, "Asha Rao"), CustomersRig::customer(6, "Ravi Raman") } } }));
+        click("customerSelectorField");
+        QTRY_VERIFY(shown("customerSelectionPanel"));
+        harness->settle();
+        QQuickItem* grid = harness->findInWindow("customersGrid");
+        QQuickItem* empty = harness->findInWindow("customersEmpty");
+        QVERIFY(grid && grid->isVisible() && !empty->isVisible());
+        const auto search = [this](const QString& text) {
+            harness->findInWindow("customerSearchField")->setProperty("text", text);
+            rig->clock.advance(CustomerSelectionController::kSearchDelayMs);
+        };
+        search("zz");
+        QTRY_VERIFY(picker->shownCustomersValue().isEmpty());
+        QVERIFY(empty->isVisible());
+        QVERIFY(!grid->isVisible());
+        search("ra");
+        QTRY_COMPARE(picker->shownCustomersValue().size(), 2);
+        QVERIFY(grid->isVisible());
+        QVERIFY(!empty->isVisible());
+        QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
+    }
+
     void panelStates_data()
     {
         QTest::addColumn<QString>("state");

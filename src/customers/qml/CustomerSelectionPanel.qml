@@ -171,7 +171,7 @@ Popup {
             ColumnLayout {
                 objectName: "customersEmpty"
                 anchors.centerIn: parent
-                visible: !panel.controller.showLoading && panel.controller.shownCustomers.length === 0
+                visible: !panel.controller.showLoading && customerRows.count === 0
                 spacing: 6
                 Label {
                     Layout.alignment: Qt.AlignHCenter
@@ -200,12 +200,13 @@ Popup {
                 anchors.fill: parent
                 anchors.leftMargin: 12
                 anchors.rightMargin: 12
-                visible: !panel.controller.showLoading && count > 0
+                visible: !panel.controller.showLoading && customerRows.count > 0
                 clip: true
                 cellWidth: width / 2
                 cellHeight: 92
                 // Kept by customer: a letter typed keeps the tiles that still match.
                 model: KeyedRowsModel {
+                    id: customerRows
                     rows: panel.controller.shownCustomers
                 }
                 ScrollBar.vertical: ScrollBar { }
