@@ -50,6 +50,23 @@ QStringList idsOf(const QList<QJsonObject>& list)
     return out;
 }
 
+// The search box at the top left of a grey page.
+const QByteArray kOrderSearchPage = R"(
+import QtQuick
+import Brelvo.Menu
+Rectangle {
+    id: screen
+    required property OrderSearchController search
+    color: "#F5F5F5"
+    OrderSearchWidget {
+        x: 24
+        y: 16
+        width: 220
+        controller: screen.search
+    }
+}
+)";
+
 void orderSearchSavePng(QmlScreenHarness& harness, const QString& name)
 {
     QVERIFY(saveScreenGrab(harness, QStringLiteral("menu"), name));
@@ -362,22 +379,7 @@ private slots:
         fake().on("GET", "/pos/orders", listing(rows));
         auto* box = new OrderSearchController;
         QmlScreenHarness harness;
-        const QByteArray qml = R"(
-import QtQuick
-import Brelvo.Menu
-Rectangle {
-    id: screen
-    required property OrderSearchController search
-    color: "#F5F5F5"
-    OrderSearchWidget {
-        x: 24
-        y: 16
-        width: 220
-        controller: screen.search
-    }
-}
-)";
-        QVERIFY2(harness.loadInline(qml, { { "search", QVariant::fromValue(box) } }, { 640, 520 }),
+        QVERIFY2(harness.loadInline(kOrderSearchPage, { { "search", QVariant::fromValue(box) } }, { 640, 520 }),
             qPrintable(harness.warningReport()));
         box->setParent(harness.root());
         QQuickItem* field = harness.findInWindow("orderSearchField");
@@ -415,19 +417,7 @@ Rectangle {
             order(4, 1, 10, 10) }));
         auto* box = new OrderSearchController;
         QmlScreenHarness harness;
-        const QByteArray qml = R"(
-import QtQuick
-import Brelvo.Menu
-Item {
-    id: screen
-    required property OrderSearchController search
-    OrderSearchWidget {
-        width: 220
-        controller: screen.search
-    }
-}
-)";
-        QVERIFY2(harness.loadInline(qml, { { "search", QVariant::fromValue(box) } }, { 640, 520 }),
+        QVERIFY2(harness.loadInline(kOrderSearchPage, { { "search", QVariant::fromValue(box) } }, { 640, 520 }),
             qPrintable(harness.warningReport()));
         box->setParent(harness.root());
         const auto rowOf = [&](const QString& key) -> QQuickItem* {

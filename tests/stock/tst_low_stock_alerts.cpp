@@ -577,13 +577,9 @@ private slots:
         serve({ lowLine(1), { 2, QStringLiteral("5"), QJsonArray { "3.5" }, QString() }, lowLine(3) });
         load();
         QmlScreenHarness harness;
-        QQuickItem* layer = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Stock/qml/StockAlertsLayer.qml")));
-        QVERIFY(layer);
-        StockAlerts::instance().showPanel(controller.get());
         QObject* panel = nullptr;
-        QTRY_VERIFY((panel = layer->findChild<QObject*>(QStringLiteral("inventoryNotificationsPanel"))));
-        QTRY_VERIFY(panel->property("opened").toBool());
-        harness.settle(); // the rows are laid out on the next frame
+        openPanel(harness, panel);
+        QVERIFY(panel);
         QCOMPARE(panel->property("width").toDouble(), 420.0);
         QVERIFY(panel->property("height").toDouble() <= 800 * 0.8);
         QCOMPARE(textOf(harness, "notificationsTitle"), QStringLiteral("Notifications"));
@@ -630,13 +626,9 @@ private slots:
         serve({ lowLine(1), lowLine(2), lowLine(3) });
         load();
         QmlScreenHarness harness;
-        QQuickItem* layer = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Stock/qml/StockAlertsLayer.qml")));
-        QVERIFY(layer);
-        StockAlerts::instance().showPanel(controller.get());
         QObject* panel = nullptr;
-        QTRY_VERIFY((panel = layer->findChild<QObject*>(QStringLiteral("inventoryNotificationsPanel"))));
-        QTRY_VERIFY(panel->property("opened").toBool());
-        harness.settle();
+        openPanel(harness, panel);
+        QVERIFY(panel);
         const auto rowOf = [&](qint64 id) -> QQuickItem* {
             const QList<InventoryItem>& items = controller->notificationItems();
             for (int i = 0; i < items.size(); ++i)
@@ -673,12 +665,9 @@ private slots:
     void panelWithoutAlerts()
     {
         QmlScreenHarness harness;
-        QQuickItem* layer = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Stock/qml/StockAlertsLayer.qml")));
-        QVERIFY(layer);
-        StockAlerts::instance().showPanel(controller.get());
         QObject* panel = nullptr;
-        QTRY_VERIFY((panel = layer->findChild<QObject*>(QStringLiteral("inventoryNotificationsPanel"))));
-        QTRY_VERIFY(panel->property("opened").toBool());
+        openPanel(harness, panel);
+        QVERIFY(panel);
         QQuickItem* empty = harness.findInWindow(QStringLiteral("noNotifications"));
         QVERIFY(empty && empty->isVisible());
         QVERIFY(stockTexts(empty).contains(QStringLiteral("No notifications")));
@@ -689,6 +678,19 @@ private slots:
     }
 
 private:
+    // The panel behind the bell over the root's layer, open and laid out
+    // (its rows come on the next frame); null when it did not open.
+    void openPanel(QmlScreenHarness& harness, QObject*& panel)
+    {
+        QQuickItem* layer = harness.load(QUrl(QStringLiteral("qrc:/Brelvo/Stock/qml/StockAlertsLayer.qml")));
+        QVERIFY(layer);
+        StockAlerts::instance().showPanel(controller.get());
+        QObject* shown = nullptr;
+        QTRY_VERIFY((shown = layer->findChild<QObject*>(QStringLiteral("inventoryNotificationsPanel"))));
+        QTRY_VERIFY(shown->property("opened").toBool());
+        harness.settle();
+        panel = shown;
+    }
     static QString textOf(QmlScreenHarness& harness, const char* name)
     {
         QQuickItem* item = harness.findInWindow(QLatin1String(name));
