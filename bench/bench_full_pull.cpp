@@ -77,12 +77,25 @@ protected:
     }
 };
 
-qint64 threadCpuNs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
+// The calling thread's time on a core and its switches so far.
+struct Stretch {
+    qint64 cpuNs = 0;
+    long blocked = 0; // switched out waiting for something (voluntary)
+    long preempted = 0; // switched out for another thread (involuntary)
+
+    static Stretch now()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        rusage usage {};
+        getrusage(RUSAGE_THREAD, &usage);
+        return { qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec, usage.ru_nvcsw, usage.ru_nivcsw };
+    }
+    Stretch operator-(const Stretch& o) const
+    {
+        return { cpuNs - o.cpuNs, blocked - o.blocked, preempted - o.preempted };
+    }
+};
 
 long peakKib()
 {
@@ -138,29 +151,47 @@ int main(int argc, char** argv)
     PullWiring::installPullCallbacks(sync);
 
     // A tick as often as the loop allows: the longest gap between two ticks
-    // is the longest time the GUI thread was blocked.
+    // is the longest time the GUI thread was blocked. BENCH_TICK_MS=n ticks
+    // every n ms instead, so the thread sleeps between ticks as a screen's
+    // does between frames rather than spinning (the scheduler favours a
+    // thread that sleeps); a gap then includes up to the n ms asked for.
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 longestGap = 0;
     QTimer ticker;
-    ticker.setInterval(0);
-    qint64 lastCpu = 0;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(qEnvironmentVariableIntValue("BENCH_TICK_MS"));
+    Stretch last = Stretch::now();
+    Stretch longest;
+    int overFrame = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         // BENCH_GAPS=1 logs each stretch over a frame (over BENCH_GAP_MS when
         // set), to place it among the pull's log lines, with the time the GUI
-        // thread was on a core in it: the rest it waited for one.
+        // thread was on a core in it (the rest it waited: for a core, or
+        // blocked in the kernel) and how often it was switched out: blocked
+        // (voluntary) or preempted.
         static const bool logGaps = qEnvironmentVariableIsSet("BENCH_GAPS");
         static const qint64 logOver
             = qint64(qEnvironmentVariable("BENCH_GAP_MS", QStringLiteral("16")).toDouble() * 1e6);
-        const qint64 cpu = threadCpuNs();
-        if (logGaps && now - lastTick > logOver)
-            qCritical().noquote() << QStringLiteral("GUI blocked %1 ms (%2 ms on a core)")
-                                         .arg((now - lastTick) / 1e6, 0, 'f', 1)
-                                         .arg((cpu - lastCpu) / 1e6, 0, 'f', 1);
-        longestGap = std::max(longestGap, now - lastTick);
+        const Stretch here = Stretch::now();
+        const qint64 gap = now - lastTick;
+        const Stretch in = here - last;
+        if (gap > 16'000'000)
+            ++overFrame;
+        if (logGaps && gap > logOver)
+            qCritical().noquote()
+                << QStringLiteral("GUI blocked %1 ms (%2 ms on a core; %3 blocked, %4 preempted)")
+                       .arg(gap / 1e6, 0, 'f', 1)
+                       .arg(in.cpuNs / 1e6, 0, 'f', 1)
+                       .arg(in.blocked)
+                       .arg(in.preempted);
+        if (gap > longestGap) {
+            longestGap = gap;
+            longest = in;
+        }
         lastTick = now;
-        lastCpu = cpu;
+        last = here;
     });
 
     if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
@@ -193,9 +224,11 @@ int main(int argc, char** argv)
     const double seconds = clock.nsecsElapsed() / 1e9;
     const auto stored = sync.catalogueStore()->getProducts();
     std::printf("Full pull of %d products: %s, %.2f s, peak memory %.0f MiB (%.0f MiB before), "
-                "longest GUI stall %.1f ms, %lld stored\n",
+                "longest GUI stall %.1f ms (%.1f ms on a core, %ld blocked, %ld preempted), "
+                "%d over 16 ms, %lld stored\n",
         kPages * kPerPage, ok ? "ok" : "FAILED", seconds, peakKib() / 1024.0, before / 1024.0,
-        longestGap / 1e6, stored ? qlonglong(stored->size()) : -1LL);
+        longestGap / 1e6, longest.cpuNs / 1e6, longest.blocked, longest.preempted, overFrame,
+        stored ? qlonglong(stored->size()) : -1LL);
     server.quit();
     server.wait();
     return ok ? 0 : 1;

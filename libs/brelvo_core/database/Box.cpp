@@ -85,6 +85,7 @@ BoxStatus Box::setDiskWaitSkipped(bool skipped)
 {
     if (!m_file)
         return notOpen();
+    m_store->settleBackground(m_file->connection.get());
     QString error;
     if (!m_file->exec(skipped ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", &error))
         return BoxStatus::failure(QStringLiteral("Box \"%1\": %2").arg(m_name, error));
@@ -96,7 +97,10 @@ BoxStatus Box::setDiskWaitSkipped(bool skipped)
 
 void Box::waitForCheckpoint()
 {
-    if (m_file && m_file->connection->checkpointer)
+    if (!m_file)
+        return;
+    m_store->settleBackground(m_file->connection.get());
+    if (m_file->connection->checkpointer)
         m_file->connection->checkpointer->waitIdle();
 }
 
@@ -128,6 +132,7 @@ BoxStatus Box::write(bool clearFirst, const QList<BoxKey>& removals, const Entry
 {
     if (!m_file)
         return notOpen();
+    m_store->settleBackground(m_file->connection.get());
 
     // Encode everything first so a bad value changes nothing.
     QList<BoxEncodedEntry> encoded;
@@ -139,6 +144,7 @@ BoxStatus Box::updateEncoded(const QList<BoxKey>& removals, BoxEncodedPuts puts)
 {
     if (!m_file)
         return notOpen();
+    m_store->settleBackground(m_file->connection.get());
     if (puts.encoder == encoder())
         return writeEncoded(false, removals, puts.entries, BoxStatus::success());
     // Encoded for another opening (another type or key): encoded again.

@@ -108,6 +108,7 @@ public:
 
 private:
     friend class BoxStore;
+    friend class BoxBackgroundWrite;
     Box(BoxStore* store, const QString& name);
     BoxStatus notOpen() const;
     BoxStatus write(bool clearFirst, const QList<BoxKey>& removals, const EntryList& puts);

@@ -97,6 +97,7 @@ BoxResult<Box*> BoxStore::openBox(
             QStringLiteral("The encryption key must be 32 bytes, not %1").arg(cipherKey.size()));
     if (Box* open = box(name))
         return open;
+    settleBackground();
 
     const QString owner = fileOwner(name);
     const BoxResult<std::shared_ptr<BoxConnection>> connection = connectionFor(owner);
@@ -160,6 +161,7 @@ void BoxStore::closeBox(const QString& name)
     const auto it = m_boxes.find(name);
     if (it == m_boxes.end())
         return;
+    settleBackground();
     Box* b = it->second.get();
     b->m_file.reset();
     b->m_entries.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Box.h"
+#include "BoxBackgroundWrite.h"
 #include "BoxKey.h"
 #include "BoxStatus.h"
 #include "BoxTransaction.h"
@@ -77,6 +78,15 @@ public:
     // one disk wait. Fails, writing nothing, when the boxes do not share a file.
     BoxStatus writeTogether(const QList<BoxWrite>& writes);
 
+    // Writes the boxes' puts encoded ahead on the store's writer thread (see
+    // BoxBackgroundWrite), after the one before it is settled. Inside a
+    // transaction, or when a box or key is refused, nothing goes to the
+    // writer: the write is made (or refused) here and is settled already.
+    std::shared_ptr<BoxBackgroundWrite> writeInBackground(QList<BoxEncodedWrite> writes);
+    // Blocks until the writer thread has written the rows it was given; their
+    // memory follows from the event loop (tests, benchmarks).
+    void waitForBackgroundRows() const;
+
     // The database file holding the box's entries.
     QString boxFilePath(const QString& name) const;
     // Write transactions committed so far, each one wait for the disk
@@ -87,7 +97,12 @@ public:
 
 private:
     friend class Box;
+    friend class BoxBackgroundWrite;
     friend class BoxTransaction;
+    // Settles the background write in flight first, when it goes through
+    // that file (any file when none is given): every use of a file does.
+    void settleBackground(const BoxConnection* connection = nullptr);
+    std::shared_ptr<BoxBackgroundWrite> m_background;
     void failTransaction(const QString& error);
     BoxStatus endTransaction();
     Box* slot(const QString& name);

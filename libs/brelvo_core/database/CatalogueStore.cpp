@@ -90,17 +90,8 @@ Box::EntryList codeEntries(
 // Drops the index entries whose code no catalogue product carries any
 // more. The batches already wrote every code in catalogue order, so each
 // code already names its last holder; only the stale ones are left.
-BoxStatus dropStaleCodes(Box* index, const QList<StoredProduct>& catalogue,
-    std::optional<QString> StoredProduct::*code)
+BoxStatus dropStaleCodes(Box* index, const QSet<QString>& current)
 {
-    // Code entries are text keys: a hash of their texts is far quicker to
-    // fill and ask than an ordered map of keys.
-    QSet<QString> current;
-    current.reserve(catalogue.size());
-    for (const StoredProduct& p : catalogue) {
-        if ((p.*code) && !(p.*code)->isEmpty())
-            current.insert(*(p.*code));
-    }
     QList<BoxKey> removals;
     for (const auto& [key, value] : index->entries()) {
         if (!key.isText() || !current.contains(key.text()))
@@ -339,6 +330,16 @@ CatalogueStore::EncodedBatch CatalogueStore::encodeBatch(
     return out;
 }
 
+QList<BoxEncodedWrite> CatalogueStore::writesOf(const ProductBoxes& boxes, EncodedBatch batch)
+{
+    auto [products, variations, addons, barcodes, plus] = boxes;
+    // The codes of the batch now; codes no longer used go at the finish.
+    return { { products, {}, std::move(batch.products) },
+        { variations, childKeysOf(variations, batch.owners), std::move(batch.variations) },
+        { addons, childKeysOf(addons, batch.owners), std::move(batch.addons) },
+        { barcodes, {}, std::move(batch.barcodes) }, { plus, {}, std::move(batch.plus) } };
+}
+
 BoxStatus CatalogueStore::writeProducts(EncodedBatch batch)
 {
     if (!batch.status)
@@ -346,52 +347,71 @@ BoxStatus CatalogueStore::writeProducts(EncodedBatch batch)
     ProductBoxes boxes;
     if (const BoxStatus s = openProductBoxes(boxes); !s)
         return s;
-    auto [products, variations, addons, barcodes, plus] = boxes;
+    QList<BoxEncodedWrite> writes = writesOf(boxes, std::move(batch));
     // The catalogue is the back office's copy, so a batch does not wait for
     // the disk: a power cut loses at most whole batches, which the next pull
     // writes again. The finish's writes wait as usual.
-    Box* const all[] { products, variations, addons, barcodes, plus };
-    const auto waitAgain = qScopeGuard([&all] {
-        for (Box* box : all)
-            box->setDiskWaitSkipped(false);
+    const auto waitAgain = qScopeGuard([&writes] {
+        for (const BoxEncodedWrite& w : std::as_const(writes))
+            w.box->setDiskWaitSkipped(false);
     });
-    for (Box* box : all) {
-        if (const BoxStatus s = box->setDiskWaitSkipped(true); !s)
+    for (const BoxEncodedWrite& w : std::as_const(writes)) {
+        if (const BoxStatus s = w.box->setDiskWaitSkipped(true); !s)
             return s;
     }
     // One transaction per box instead of several per product: the same rows
     // end up written, and a save of a large catalogue is not bound by syncs.
-    if (const BoxStatus s = products->updateEncoded({}, std::move(batch.products)); !s)
-        return s;
-    if (const BoxStatus s = variations->updateEncoded(
-            childKeysOf(variations, batch.owners), std::move(batch.variations));
-        !s)
-        return s;
-    if (const BoxStatus s
-        = addons->updateEncoded(childKeysOf(addons, batch.owners), std::move(batch.addons));
-        !s)
-        return s;
-    // The codes of the batch now; codes no longer used go at the finish.
-    if (const BoxStatus s = barcodes->updateEncoded({}, std::move(batch.barcodes)); !s)
-        return s;
-    return plus->updateEncoded({}, std::move(batch.plus));
+    for (BoxEncodedWrite& w : writes) {
+        if (const BoxStatus s = w.box->updateEncoded(w.removals, std::move(w.puts)); !s)
+            return s;
+    }
+    return BoxStatus::success();
+}
+
+BoxResult<std::shared_ptr<BoxBackgroundWrite>> CatalogueStore::writeProductsInBackground(
+    EncodedBatch batch)
+{
+    using R = BoxResult<std::shared_ptr<BoxBackgroundWrite>>;
+    if (!batch.status)
+        return R::failure(batch.status);
+    ProductBoxes boxes;
+    if (const BoxStatus s = openProductBoxes(boxes); !s)
+        return R::failure(s);
+    return BoxStore::instance().writeInBackground(writesOf(boxes, std::move(batch)));
 }
 
 BoxStatus CatalogueStore::finishProductReplace(const QList<StoredProduct>& catalogue)
 {
+    const Kept kept = keptBy(catalogue);
     BoxStatus status;
     for (const FinishStep step : kFinishSteps) {
         if (!status) {
             emit productsReplaced(); // the views follow a half-finished replace too
             return status;
         }
-        status = finishProductReplace(catalogue, step);
+        status = finishProductReplace(kept, step);
     }
     return status;
 }
 
-BoxStatus CatalogueStore::finishProductReplace(
-    const QList<StoredProduct>& catalogue, FinishStep step)
+CatalogueStore::Kept CatalogueStore::keptBy(const QList<StoredProduct>& catalogue)
+{
+    // Code entries are text keys: a hash of their texts is far quicker to
+    // fill and ask than an ordered map of keys.
+    Kept kept;
+    kept.ids.reserve(catalogue.size());
+    kept.barcodes.reserve(catalogue.size());
+    for (const StoredProduct& p : catalogue) {
+        kept.ids.insert(p.id);
+        if (p.barcode && !p.barcode->isEmpty())
+            kept.barcodes.insert(*p.barcode);
+        if (p.pluCode && !p.pluCode->isEmpty())
+            kept.pluCodes.insert(*p.pluCode);
+    }
+    return kept;
+}
+
+BoxStatus CatalogueStore::finishProductReplace(const Kept& kept, FinishStep step)
 {
     ProductBoxes boxes;
     if (const BoxStatus s = openProductBoxes(boxes); !s)
@@ -399,14 +419,10 @@ BoxStatus CatalogueStore::finishProductReplace(
     auto [products, variations, addons, barcodes, plus] = boxes;
     switch (step) {
     case FinishStep::StaleProducts: {
-        QSet<qint64> ids;
-        ids.reserve(catalogue.size());
-        for (const StoredProduct& p : catalogue)
-            ids.insert(p.id);
         QList<BoxKey> stale;
         QList<qint64> staleIds;
         for (const auto& [key, value] : products->entries()) {
-            if (key.isInt() && !ids.contains(key.toInt())) {
+            if (key.isInt() && !kept.ids.contains(key.toInt())) {
                 stale.append(key);
                 staleIds.append(key.toInt());
             }
@@ -419,9 +435,9 @@ BoxStatus CatalogueStore::finishProductReplace(
     }
     // A pull of an unchanged menu rewrites no code.
     case FinishStep::Barcodes:
-        return dropStaleCodes(barcodes, catalogue, &StoredProduct::barcode);
+        return dropStaleCodes(barcodes, kept.barcodes);
     case FinishStep::PluCodes:
-        return dropStaleCodes(plus, catalogue, &StoredProduct::pluCode);
+        return dropStaleCodes(plus, kept.pluCodes);
     case FinishStep::TellViews:
         // Nothing to flush: the boxes' next synced writes carry the batches.
         qInfo().noquote() << QStringLiteral("💾 [DatabaseService] Flushing products box to disk...");

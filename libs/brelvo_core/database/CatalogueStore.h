@@ -4,8 +4,10 @@
 #include "StoredProduct.h"
 
 #include <QObject>
+#include <QSet>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,13 +51,23 @@ public:
     static EncodedBatch encodeBatch(
         const Encoders& encoders, const QList<StoredProduct>& batch, const QDateTime& syncedAt);
     BoxStatus writeProducts(EncodedBatch batch);
+    // The same write with the rows written on the box store's writer thread:
+    // the batch shows (whole) once the returned write is settled.
+    BoxResult<std::shared_ptr<BoxBackgroundWrite>> writeProductsInBackground(EncodedBatch batch);
     BoxStatus finishProductReplace(const QList<StoredProduct>& catalogue);
     // The finish one step at a time, in this order, for a caller that runs
     // events between them; the last step tells the views.
     enum class FinishStep { StaleProducts, Barcodes, PluCodes, TellViews };
     static constexpr FinishStep kFinishSteps[] { FinishStep::StaleProducts, FinishStep::Barcodes,
         FinishStep::PluCodes, FinishStep::TellViews };
-    BoxStatus finishProductReplace(const QList<StoredProduct>& catalogue, FinishStep step);
+    // What the finish keeps: the catalogue's ids and codes, gathered on any
+    // thread (hashing 20,000 codes is most of a frame).
+    struct Kept {
+        QSet<qint64> ids;
+        QSet<QString> barcodes, pluCodes;
+    };
+    static Kept keptBy(const QList<StoredProduct>& catalogue);
+    BoxStatus finishProductReplace(const Kept& kept, FinishStep step);
     // Rewrites one product with its index entries and child rows.
     BoxStatus updateCachedProduct(const StoredProduct& product);
 
@@ -97,6 +109,8 @@ private:
         Box* plus = nullptr;
     };
     BoxStatus openProductBoxes(ProductBoxes& boxes);
+    // A batch's writes, box by box, in the order they are made.
+    static QList<BoxEncodedWrite> writesOf(const ProductBoxes& boxes, EncodedBatch batch);
     BoxStatus writeProduct(Box* products, Box* variations, Box* addons, const StoredProduct& p);
     BoxResult<std::optional<StoredProduct>> productByCode(
         const QString& index, const QString& code);

@@ -7,6 +7,7 @@
 #include "SyncConsole.h"
 
 #include <QPromise>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <deque>
@@ -64,14 +65,18 @@ struct SupersededStore : std::runtime_error {
 // store wastes little.
 constexpr qsizetype kBatchesAhead = 2;
 
-QFuture<CatalogueStore::EncodedBatch> encodeOffThread(const SyncService::JobRunner& runner,
-    const CatalogueStore::Encoders& encoders, QList<StoredProduct> batch, QDateTime syncedAt)
+// The work's result on the pool (or the runner given), for awaitFuture.
+template <typename T>
+QFuture<T> offThread(const SyncService::JobRunner& runner, std::function<T()> work)
 {
-    auto promise = std::make_shared<QPromise<CatalogueStore::EncodedBatch>>();
-    QFuture<CatalogueStore::EncodedBatch> future = promise->future();
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
     promise->start();
-    std::function<void()> job = [promise, encoders, batch = std::move(batch), syncedAt] {
-        promise->addResult(CatalogueStore::encodeBatch(encoders, batch, syncedAt));
+    std::function<void()> job = [promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        // What the work holds (a share of the pulled list) goes before the
+        // awaiting thread goes on, so that thread frees the list itself.
+        work = nullptr;
         promise->finish();
     };
     if (runner)
@@ -79,6 +84,15 @@ QFuture<CatalogueStore::EncodedBatch> encodeOffThread(const SyncService::JobRunn
     else
         QThreadPool::globalInstance()->start(std::move(job));
     return future;
+}
+
+QFuture<CatalogueStore::EncodedBatch> encodeOffThread(const SyncService::JobRunner& runner,
+    const CatalogueStore::Encoders& encoders, QList<StoredProduct> batch, QDateTime syncedAt)
+{
+    return offThread<CatalogueStore::EncodedBatch>(
+        runner, [encoders, batch = std::move(batch), syncedAt] {
+            return CatalogueStore::encodeBatch(encoders, batch, syncedAt);
+        });
 }
 
 } // namespace
@@ -98,8 +112,9 @@ QCoro::Task<void> SyncService::storeProducts(const QList<StoredProduct>& product
 {
     // In batches with the events run between them: the cashier keeps
     // selling while a large menu is stored. The rows are made and encoded on
-    // the pool a few batches ahead, so this thread only writes them, in the
-    // catalogue's order. A store started later supersedes this one: what
+    // the pool a few batches ahead and written on the box store's writer
+    // thread, in the catalogue's order, so this thread only moves them into
+    // memory. A store started later supersedes this one: what
     // this one has not written yet is dropped, encoded or not.
     const int generation = ++m_productStoreGeneration;
     QPointer<SyncService> self(this);
@@ -111,14 +126,15 @@ QCoro::Task<void> SyncService::storeProducts(const QList<StoredProduct>& product
     };
     const auto encoders = m_catalogue->encoders();
     throwIfFailed(encoders.status());
+    const JobRunner runner = m_encodingRunner; // the engine may close meanwhile
     const QDateTime syncedAt = Clock::instance().now();
     const qsizetype batch = qMax<qsizetype>(1, m_timing.productBatchSize);
     std::deque<QFuture<CatalogueStore::EncodedBatch>> ahead;
     qsizetype handed = 0;
     const auto handOn = [&] {
         while (qsizetype(ahead.size()) < kBatchesAhead && handed < products.size()) {
-            ahead.push_back(encodeOffThread(
-                m_encodingRunner, *encoders, products.mid(handed, batch), syncedAt));
+            ahead.push_back(
+                encodeOffThread(runner, *encoders, products.mid(handed, batch), syncedAt));
             handed += batch;
         }
     };
@@ -135,12 +151,38 @@ QCoro::Task<void> SyncService::storeProducts(const QList<StoredProduct>& product
         if (!encoded)
             throw std::runtime_error("a batch of the catalogue was not encoded");
         handOn();
-        throwIfFailed(m_catalogue->writeProducts(std::move(*encoded)));
+        // The rows go to disk on the box store's writer thread; the batch
+        // shows when its write is settled, before the next one is written.
+        const auto write = m_catalogue->writeProductsInBackground(std::move(*encoded));
+        throwIfFailed(write.status());
+        auto settled = std::make_shared<asyncwait::OneShot<bool>>();
+        (*write)->whenSettled([settled] { settled->set(true); });
+        co_await asyncwait::awaitOneShot(settled);
+        throwIfFailed((*write)->status());
+        goOnOrThrow();
     }
+    // The ids and codes the finish keeps are gathered on the pool too, and
+    // freed there: this thread only walks the boxes against them.
+    // Made before the co_await: a lambda in its expression was destroyed
+    // twice (GCC 12), letting go of the pulled list once too often.
+    QFuture<CatalogueStore::Kept> gathering = offThread<CatalogueStore::Kept>(
+        runner, [products] { return CatalogueStore::keptBy(products); });
+    std::optional<CatalogueStore::Kept> kept
+        = co_await asyncwait::awaitFuture(std::move(gathering));
+    goOnOrThrow();
+    if (!kept)
+        throw std::runtime_error("the catalogue's codes were not gathered");
+    const auto freeKept = qScopeGuard([runner, &kept] {
+        std::function<void()> drop = [spent = std::move(*kept)] { };
+        if (runner)
+            runner(std::move(drop));
+        else
+            QThreadPool::globalInstance()->start(std::move(drop));
+    });
     for (const CatalogueStore::FinishStep step : CatalogueStore::kFinishSteps) {
         co_await asyncwait::yieldToEvents(this);
         goOnOrThrow();
-        if (const BoxStatus status = m_catalogue->finishProductReplace(products, step); !status) {
+        if (const BoxStatus status = m_catalogue->finishProductReplace(*kept, step); !status) {
             emit m_catalogue->productsReplaced(); // the views follow a half-finished replace too
             throwIfFailed(status);
         }

@@ -1,3 +1,4 @@
+#include "BoxTransaction.h"
 #include "Clock.h"
 #include "Crypto.h"
 #include "DatabaseTestSupport.h"
@@ -379,6 +380,88 @@ private slots:
         QVERIFY(!f.store.openBox(name));
         QVERIFY(!f.store.deleteBoxFromDisk(name));
         QVERIFY(!f.store.moveBoxAside(name));
+    }
+
+    // A write whose rows go to disk on the writer thread changes memory only
+    // when it is settled; whatever uses the box's file before that settles it
+    // first, so memory and disk see the writes in one order.
+    void backgroundWritesKeepTheirPlace_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<int>("count");
+        QTest::newRow("nothing") << "nothing" << QVariant("early") << 50;
+        QTest::newRow("a later put of a key") << "put" << QVariant("later") << 50;
+        QTest::newRow("a later removal") << "remove" << QVariant() << 49;
+        QTest::newRow("a put in a transaction") << "transaction" << QVariant("later") << 50;
+        QTest::newRow("the box closed") << "close" << QVariant("early") << 50;
+    }
+    void backgroundWritesKeepTheirPlace()
+    {
+        QFETCH(QString, before);
+        QFETCH(QVariant, first);
+        QFETCH(int, count);
+        Fixture f;
+        Box* box = f.open(QStringLiteral("products"));
+        Box* codes = f.open(QStringLiteral("product_barcode_index"));
+        QVERIFY(box && codes);
+        Box::EntryList rows;
+        for (int i = 1; i <= 50; ++i)
+            rows.append({ i, QStringLiteral("early") });
+        BoxEncodedWrite write { box, {}, { box->encoder(), {} } };
+        QVERIFY(box->encoder().encode(rows, &write.puts.entries));
+        BoxEncodedWrite code { codes, {}, { codes->encoder(), {} } };
+        QVERIFY(codes->encoder().encode({ { QStringLiteral("890"), 1 } }, &code.puts.entries));
+        const auto background = f.store.writeInBackground({ write, code });
+        QVERIFY(!box->contains(1)); // not before it is settled
+        int told = 0;
+        background->whenSettled([&told] { ++told; });
+        if (before == QLatin1String("put")) {
+            QVERIFY(box->put(1, QStringLiteral("later")));
+        } else if (before == QLatin1String("remove")) {
+            QVERIFY(box->remove(1));
+        } else if (before == QLatin1String("transaction")) {
+            BoxTransaction transaction(f.store);
+            QVERIFY(box->put(1, QStringLiteral("later")));
+            QVERIFY(transaction.commit());
+        } else if (before == QLatin1String("close")) {
+            box = f.reopen(QStringLiteral("products"));
+            QVERIFY(box);
+        }
+        const BoxStatus settled = background->settle();
+        QVERIFY2(settled, qPrintable(settled.error));
+        QCOMPARE(told, 0); // told from the event loop, never inside a box call
+        QTRY_COMPARE(told, 1);
+        const auto shown = [&](Box* b) {
+            return QVariantList { b->get(1), b->size(), codes->get(QStringLiteral("890")) };
+        };
+        const QVariantList inMemory = shown(box);
+        QCOMPARE(inMemory, QVariantList({ first, count, 1 }));
+        box = f.reopen(QStringLiteral("products"));
+        codes = f.reopen(QStringLiteral("product_barcode_index"));
+        QVERIFY(box && codes);
+        QCOMPARE(shown(box), inMemory);
+    }
+
+    // A background write with a box or key refused writes none of its boxes.
+    void aRefusedBackgroundWriteWritesNothing()
+    {
+        Fixture f;
+        Box* box = f.open(QStringLiteral("products"));
+        Box* other = f.open(QStringLiteral("product_addons"));
+        QVERIFY(box && other);
+        BoxEncodedWrite write { box, {}, { box->encoder(), {} } };
+        QVERIFY(box->encoder().encode({ { 1, QStringLiteral("a") } }, &write.puts.entries));
+        BoxEncodedWrite refused { other, { BoxKey() }, { other->encoder(), {} } };
+        const auto background = f.store.writeInBackground({ write, refused });
+        QVERIFY(background->isSettled());
+        QVERIFY(!background->status());
+        int told = 0;
+        background->whenSettled([&told] { ++told; });
+        QTRY_COMPARE(told, 1);
+        box = f.reopen(QStringLiteral("products"));
+        QVERIFY(box);
+        QCOMPARE(box->size(), 0);
     }
 
     // Large writes are copied from the log into the database file away from

@@ -6,6 +6,7 @@
 // a scripted in-process back office behind the callback slots.
 
 #include "AsyncWait.h"
+#include "BoxStore.h"
 #include "Clock.h"
 #include "DatabaseService.h"
 #include "LocalOrderService.h"
@@ -146,10 +147,14 @@ struct Fixture {
     }
 
     // Lets queued socket work run (probes on loopback).
+    // The events queued, each turn after the box store's writer thread has
+    // written what it was given, so a pull goes on without the clock moving.
     void settle()
     {
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 20; ++i) {
+            BoxStore::instance().waitForBackgroundRows();
             QCoreApplication::processEvents();
+        }
     }
 
     void goOffline() { source->setKinds({ ConnectionKind::None }); }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Box.h"
+#include "BoxKey.h"
+#include "BoxStatus.h"
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+struct BoxConnection;
+
+// One box's share of a background write: keys removed, then puts encoded
+// ahead by the box's encoder.
+struct BoxEncodedWrite {
+    Box* box = nullptr;
+    QList<BoxKey> removals;
+    BoxEncodedPuts puts;
+};
+
+// Writes to boxes that copy another source, made on the box store's writer
+// thread so the store's own thread neither runs SQLite nor waits for the
+// disk: each box's rows in a transaction of its own, in the order given,
+// without waiting for the disk (as Box::setDiskWaitSkipped). A box whose rows
+// fail stops the rest. Memory follows on the store's thread when the write is
+// settled: once the rows are written a settle is posted there, and any use of
+// one of these boxes' files before that settles it first (waiting for the
+// rows), so memory and disk see the writes in one order.
+class BoxBackgroundWrite {
+public:
+    struct State;
+    explicit BoxBackgroundWrite(std::shared_ptr<State> state);
+
+    // The boxes' memory changed for the rows committed; the first failure.
+    bool isSettled() const;
+    BoxStatus status() const;
+    // Waits for the rows, then changes the memory (once).
+    BoxStatus settle();
+    // Waits for the rows only: memory follows from the posted settle.
+    void waitWritten() const;
+    // Runs on the store's thread from the posted settle (never from inside
+    // another box call), at once when that has already run.
+    void whenSettled(std::function<void()> callback);
+    // Whether its rows go through this file.
+    bool involves(const BoxConnection* connection) const;
+
+private:
+    std::shared_ptr<State> m_state;
+};
