@@ -273,9 +273,10 @@ bool AppStartup::takeSingleInstanceLock()
     if (forced)
         SingleInstanceLock::setLockCall(
             [lockError](QLockFile&) { return QLockFile::LockError(lockError); });
-    const auto result = SingleInstanceLock::acquire(SingleInstanceLock::defaultPath());
+    auto result = SingleInstanceLock::acquire(SingleInstanceLock::defaultPath());
     switch (result.outcome) {
     case SingleInstanceLock::Outcome::Acquired:
+        m_instanceLock = std::move(result.held);
         return true;
     case SingleInstanceLock::Outcome::HeldByOther:
         AppLogger::log(QStringLiteral("Another Brelvo POS instance is already running - exiting"),

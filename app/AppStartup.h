@@ -12,6 +12,7 @@
 #include <memory>
 
 class BootScreenController;
+class QLockFile;
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -57,6 +58,8 @@ private:
     bool online() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Let go last, once everything of this terminal has ended.
+    std::unique_ptr<QLockFile> m_instanceLock;
     StartupHooks* m_hooks = nullptr;
     BootMilestones m_boot;
     LogUploadGate m_gate;

@@ -7,7 +7,6 @@
 #include <QtDebug>
 
 #include <memory>
-#include <vector>
 
 namespace {
 QLockFile::LockError tryNow(QLockFile& file)
@@ -68,10 +67,7 @@ SingleInstanceLock::Result SingleInstanceLock::acquire(const QString& path)
     }
     if (error == QLockFile::NoError) {
         result.outcome = Outcome::Acquired;
-        // Held until the process ends, and let go (the file removed) as it
-        // ends normally.
-        static std::vector<std::unique_ptr<QLockFile>> held;
-        held.push_back(std::move(file));
+        result.held = std::move(file);
         return result;
     }
     result.outcome = error == QLockFile::LockFailedError ? Outcome::HeldByOther : Outcome::Failed;

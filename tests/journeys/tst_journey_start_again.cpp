@@ -1,8 +1,10 @@
 #include "AppStateController.h"
 #include "DiningSectionsController.h"
 #include "ServiceRegistry.h"
+#include "SingleInstanceLock.h"
 #include "TerminalHarness.h"
 
+#include <QFile>
 #include <QQuickItem>
 
 #include <QtTest>
@@ -65,6 +67,8 @@ private slots:
             QVERIFY2(first.contains(QLatin1String(entry)), qPrintable(first.join(QLatin1Char('|'))));
         QVERIFY2(firstBar.contains(QStringLiteral("appBarItem:Production")), qPrintable(firstBar.join(QLatin1Char('|'))));
         t.stop();
+        // The terminal that ended let its lock go: the next start takes it.
+        QVERIFY(!QFile::exists(SingleInstanceLock::defaultPath()));
         t.backOffice().clearRequests();
 
         // No low-stock alert over the selector or the login screen: the

@@ -57,11 +57,18 @@ private slots:
         TestEnv env;
         const QString path = SingleInstanceLock::defaultPath();
         QVERIFY(path.endsWith(QStringLiteral("/brelvopos.instance.lock")));
-        QCOMPARE(SingleInstanceLock::acquire(path).outcome, SingleInstanceLock::Outcome::Acquired);
+        auto first = SingleInstanceLock::acquire(path);
+        QCOMPARE(first.outcome, SingleInstanceLock::Outcome::Acquired);
+        QVERIFY(first.held && QFile::exists(path));
         // a second open file description conflicts like a second process would
         const auto second = SingleInstanceLock::acquire(path);
         QCOMPARE(second.outcome, SingleInstanceLock::Outcome::HeldByOther);
         QVERIFY(!second.error.isEmpty());
+        QVERIFY(!second.held);
+        // Let go by its holder: the file goes, and the next terminal takes it.
+        first.held.reset();
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(SingleInstanceLock::acquire(path).outcome, SingleInstanceLock::Outcome::Acquired);
     }
 
     void lockFailureIsNotReportedAsAnotherInstance()

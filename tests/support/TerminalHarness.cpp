@@ -13,7 +13,6 @@
 #include "PrinterStorage.h"
 #include "QmlMessages.h"
 #include "ServiceRegistry.h"
-#include "SingleInstanceLock.h"
 #include "TerminalApplication.h"
 #include "TestGroup.h"
 #include "ThemeController.h"
@@ -22,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QProcess>
@@ -157,12 +155,8 @@ bool TerminalHarness::start()
         return fail(QStringLiteral("the terminal is already running"));
     if (m_starts == 0 && !m_failure.isEmpty())
         return false; // the world around it did not come up
-    if (m_starts++ == 0) {
+    if (m_starts++ == 0)
         prepare();
-    } else {
-        // The first start's lock is held for the process's life.
-        SingleInstanceLock::setLockCall([](QLockFile&) { return QLockFile::NoError; });
-    }
     m_startup = std::make_unique<AppStartup>();
     AppStartup* startup = m_startup.get();
     QMetaObject::invokeMethod(startup, [startup] { startup->run(); }, Qt::QueuedConnection);
