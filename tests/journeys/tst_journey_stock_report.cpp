@@ -35,7 +35,9 @@ private slots:
             if (!openReport())
                 QFAIL(qPrintable(t.failure()));
             JOURNEY(t, goBack());
-            if (!t.waitFor([&] { return t.route() == QLatin1String("/menu"); }, way, 3000)) {
+            // The navigator goes back as the key or button is handled: by
+            // now the route has moved, or nothing will move it.
+            if (t.route() != QLatin1String("/menu")) {
                 deadEnds << way;
                 JOURNEY(t, t.openFromDrawer(QStringLiteral("POS")));
             }
