@@ -76,10 +76,12 @@ class TestSaleRoute : public QObject {
     void click(QQuickItem* item)
     {
         QVERIFY(item);
-        // The route stack takes no input while a page slides in or out.
+        // The route stack takes no input while a page slides in or out, and
+        // a notice sliding over the item takes the tap (and goes).
         QQuickItem* stack = harness->findInWindow(QStringLiteral("routeStack"));
         QVERIFY(stack);
-        QTRY_VERIFY(!stack->property("busy").toBool());
+        QTRY_VERIFY(!stack->property("busy").toBool()
+            && !underNotice(item, harness->findInWindow(QStringLiteral("notice"))));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(harness->window(), Qt::LeftButton, {}, centre.toPoint());
     }

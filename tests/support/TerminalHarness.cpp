@@ -546,17 +546,6 @@ void scrollIntoView(QQuickItem* item)
 }
 }
 
-bool TerminalHarness::underNotice(QQuickItem* item) const
-{
-    // A notice drawn over the item takes the tap (and goes); a person waits
-    // for it to pass.
-    QQuickItem* notice = find(QStringLiteral("notice"));
-    if (!notice || notice == item)
-        return false;
-    const QRectF over = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
-    return over.contains(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
-}
-
 bool TerminalHarness::laidOut()
 {
     return ::laidOut(window(), kCeilingMs) || fail(QStringLiteral("the screen never drew its next frame"));
@@ -580,7 +569,8 @@ bool TerminalHarness::tap(
         // opening or closing moves its content or keeps its modal shade; an
         // open modal one over the item (a progress box) takes the tap.
         target = locate();
-        return target && target->isEnabled() && atRest() && !underModalPopup(target) && !underNotice(target);
+        return target && target->isEnabled() && atRest() && !underModalPopup(target)
+            && !underNotice(target, find(QStringLiteral("notice")));
     };
     const QString settling = what + QStringLiteral(" to show, enabled, and the page to settle with no modal popup over it")
         + restNote();

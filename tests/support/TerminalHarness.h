@@ -234,7 +234,6 @@ private:
     // and the printers saved as an earlier set-up would have.
     void prepare();
     void readChild();
-    bool underNotice(QQuickItem* item) const;
     // Taps the item locate() gives once it shows, is enabled and nothing is
     // on its way; locate() is asked again at each look.
     bool tap(const std::function<QQuickItem*()>& locate, const QString& what,

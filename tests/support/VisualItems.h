@@ -107,6 +107,17 @@ inline bool underModalPopup(const QQuickItem* item)
     return false;
 }
 
+// The notice (objectName "notice") drawn over the item's centre, as it
+// rests or while it slides: it takes the tap (and goes); a person waits for
+// it to pass.
+inline bool underNotice(const QQuickItem* item, const QQuickItem* notice)
+{
+    if (!item || !notice || notice == item || !notice->isVisible())
+        return false;
+    const QRectF over = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+    return over.contains(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+}
+
 // True once the items made or moved since the last frame stand where their
 // layouts put them: when a polish is pending, the window draws its next
 // frame (whose polish places them); false when no frame came within the
