@@ -1,5 +1,7 @@
 #include "AppStateController.h"
+#include "DemoStock.h"
 #include "DiningSectionsController.h"
+#include "FakeBackOffice.h"
 #include "ServiceRegistry.h"
 #include "SingleInstanceLock.h"
 #include "TerminalHarness.h"
@@ -58,6 +60,10 @@ private slots:
     void secondStartFollowsTheLoggedInOutlet()
     {
         TerminalHarness t;
+        // Nothing is low at the first start: an item toasts once while it
+        // stays low, across starts too, so what the first start announced
+        // would depend on how long it ran.
+        t.backOffice().on("GET", QStringLiteral("/inventory/items"), FakeResponse::json(DemoStock::page({}, 0)));
         JOURNEY(t, t.start());
         JOURNEY(t, t.pickOutlet());
         QStringList first;
@@ -70,6 +76,10 @@ private slots:
         // The terminal that ended let its lock go: the next start takes it.
         QVERIFY(!QFile::exists(SingleInstanceLock::defaultPath()));
         t.backOffice().clearRequests();
+        // Three items low now; their load answered once the journey watches
+        // (each toast shows for a few seconds of the terminal's time).
+        DemoStock::seed(t.backOffice());
+        t.backOffice().holdAnswersTo("GET", QStringLiteral("/inventory/items"));
 
         // No low-stock alert over the selector or the login screen: the
         // store still names the first start's branch, but nobody is in.
@@ -83,6 +93,8 @@ private slots:
         QCOMPARE(second, first);
         QCOMPARE(secondBar, firstBar);
         JOURNEY(t, t.waitFor([&] { return inventoryLoads(t) > 0; }, QStringLiteral("the inventory load of the login")));
+        t.backOffice().releaseHeld();
+        DemoStock::seed(t.backOffice()); // later loads answered at once
         JOURNEY(t, t.waitForText(QStringLiteral("Low Stock Alert")));
     }
 };

@@ -211,6 +211,19 @@ void FakeBackOffice::on(const QByteArray& method, const QString& path, Handler h
         QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path, std::move(handler));
 }
 
+void FakeBackOffice::holdAnswersTo(const QByteArray& method, const QString& path)
+{
+    const QString key = QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path;
+    Handler inner = m_handlers.value(key);
+    if (!inner)
+        return;
+    m_handlers.insert(key, [inner](const RecordedRequest& request) {
+        FakeResponse response = inner(request);
+        response.held = true;
+        return response;
+    });
+}
+
 FakeBackOffice::Handler FakeBackOffice::handlerFor(RecordedRequest& request) const
 {
     const QString method = QString::fromLatin1(request.method.toUpper());

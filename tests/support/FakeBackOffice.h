@@ -102,6 +102,10 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Sends the answers marked held, in the order their requests came.
     void releaseHeld();
+    // From now on the route's answers, as its handler makes them, are held
+    // until releaseHeld(): a test lets them go once it watches for what they
+    // bring. on() for the route again ends it.
+    void holdAnswersTo(const QByteArray& method, const QString& path);
     int openConnections() const;
 
 signals:
