@@ -20,14 +20,9 @@ private slots:
     void screenGoesWithAReasonListOpen()
     {
         TerminalHarness t;
-        JOURNEY(t, t.start());
-        JOURNEY(t, t.pickOutlet(QStringLiteral("grocery_store")));
-        JOURNEY(t, t.login());
-        JOURNEY(t, t.openTillIfAsked());
-        if (t.route() != QLatin1String("/menu"))
-            JOURNEY(t, t.openFromDrawer(QStringLiteral("POS")));
-        JOURNEY(t, t.openTillIfAsked());
-        JOURNEY(t, t.waitForItem(QStringLiteral("menuScreen")));
+        // A shop: its selling screen has Return.
+        JOURNEY(t, t.startSelling(QLatin1String(TerminalHarness::kManagerName),
+                       QLatin1String(TerminalHarness::kManagerPin), QStringLiteral("grocery_store")));
 
         JOURNEY(t, t.click(QStringLiteral("action_return")));
         JOURNEY(t, t.typeInto(QStringLiteral("billNumberField"), QStringLiteral("ORD-2026-0001")));

@@ -251,9 +251,9 @@ bool TerminalHarness::openFromDrawer(const QString& label)
     return click(QStringLiteral("appBarDrawerButton")) && click(QStringLiteral("drawerEntry:") + label);
 }
 
-bool TerminalHarness::startSelling(const QString& name, const QString& pin)
+bool TerminalHarness::startSelling(const QString& name, const QString& pin, const QString& outletType)
 {
-    if (!start() || !pickOutlet() || !login(name, pin) || !openTillIfAsked())
+    if (!start() || !pickOutlet(outletType) || !login(name, pin) || !openTillIfAsked())
         return false;
     if (route() != QLatin1String("/menu") && !openFromDrawer(QStringLiteral("POS")))
         return false;

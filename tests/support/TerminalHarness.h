@@ -106,7 +106,7 @@ public:
     // start(), pickOutlet(), login(), openTillIfAsked(), then the drawer's
     // "POS" when the login led elsewhere: ends on the selling screen.
     bool startSelling(const QString& name = QLatin1String(kManagerName),
-        const QString& pin = QLatin1String(kManagerPin));
+        const QString& pin = QLatin1String(kManagerPin), const QString& outletType = QLatin1String(kDemoOutlet));
     // On the selling screen: taps the category, then the item's card, and
     // waits until a cart line names the item.
     bool tapItem(const QString& category, const QString& item);
