@@ -437,6 +437,13 @@ private slots:
 
         QQuickItem* first = find(list + "-1");
         QQuickItem* last = find(list + "-5");
+        // The entries are kept by category: the drop moves the dragged one
+        // and makes no other again.
+        QList<QPointer<QQuickItem>> others;
+        for (const QString& bar : { QStringLiteral("side"), QStringLiteral("strip") })
+            for (const char* key : { "2", "4" })
+                others << QPointer<QQuickItem>(find(bar + QLatin1Char('-') + QLatin1String(key)));
+        QVERIFY(!others.contains(nullptr));
         const QPoint from = centreOf(first);
         const QPoint to = list == "side" ? centreOf(last) + QPoint(0, 10) : centreOf(last) + QPoint(10, 0);
         QTest::mousePress(harness->window(), Qt::LeftButton, {}, from);
@@ -447,6 +454,10 @@ private slots:
         QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, to);
         harness->settle();
         QCOMPARE(c->keys(), (QStringList { "2", "3", "4", "5", "1" }));
+        QCOMPARE(find("side-2"), others.at(0).data());
+        QCOMPARE(find("side-4"), others.at(1).data());
+        QCOMPARE(find("strip-2"), others.at(2).data());
+        QCOMPARE(find("strip-4"), others.at(3).data());
         for (const QString& bar : { QStringLiteral("side"), QStringLiteral("strip") }) {
             QQuickItem* a = find(bar + "-2");
             QQuickItem* b = find(bar + "-1");

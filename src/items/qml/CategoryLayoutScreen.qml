@@ -49,6 +49,14 @@ Rectangle {
             controller.reorder(from, to)
     }
 
+    // Kept by category, one list for both previews: a drop moves its row
+    // and makes no other entry again, so a scrolled strip stays where it was.
+    KeyedRowsModel {
+        id: categoryRows
+        keyField: "key"
+        rows: page.controller.categories
+    }
+
     color: TC.page
     focus: true
     Keys.onEscapePressed: page.closeRequested()
@@ -196,13 +204,13 @@ Rectangle {
                         orientation: ListView.Horizontal
                         spacing: 8
                         clip: true
-                        model: page.controller.categories
+                        model: categoryRows
                         delegate: CategoryEntry {
-                            required property var modelData
+                            required property var row
                             required property int index
-                            objectName: "strip-" + modelData.key
+                            objectName: "strip-" + row.key
                             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                            entry: modelData
+                            entry: row
                             entryIndex: index
                             dragPage: page
                         }
@@ -241,14 +249,14 @@ Rectangle {
                             visible: page.controller.showSideList
                             spacing: 6
                             clip: true
-                            model: page.controller.categories
+                            model: categoryRows
                             delegate: CategoryEntry {
-                                required property var modelData
+                                required property var row
                                 required property int index
-                                objectName: "side-" + modelData.key
+                                objectName: "side-" + row.key
                                 width: side.width
                                 fillWidth: true
-                                entry: modelData
+                                entry: row
                                 entryIndex: index
                                 dragPage: page
                             }
