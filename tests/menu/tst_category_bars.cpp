@@ -476,6 +476,35 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
+    // The dialog's chips are kept by category: a letter typed in its search
+    // keeps the chip of a category that still matches and drops the others.
+    void allCategoriesSearchKeepsMatchingChips()
+    {
+        useLayout("horizontal");
+        MenuViewModel* menu = cachedMenu(4, { attributed(1, {}) });
+        QVERIFY(menu);
+        QmlScreenHarness harness;
+        QVERIFY2(harness.loadInline(kBars, { { "menu", QVariant::fromValue(menu) } }, { 999, 720 }),
+            qPrintable(harness.warningReport()));
+        harness.settle();
+        click(harness, harness.findInWindow("allButton"));
+        harness.settle();
+        auto* search = harness.findInWindow("categorySearch");
+        QVERIFY(search);
+        search->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_S);
+        harness.settle();
+        const QPointer<QQuickItem> starters = harness.findInWindow("dialogChip_1");
+        const QPointer<QQuickItem> soups = harness.findInWindow("dialogChip_2");
+        QVERIFY(starters && soups);
+        QTest::keyClick(harness.window(), Qt::Key_O);
+        harness.settle();
+        QVERIFY(soups);
+        QCOMPARE(harness.findInWindow("dialogChip_2"), soups.data());
+        QTRY_VERIFY(!starters);
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     // A chip in a popup keeps its tap from the TapHandlers under the popup
     // (the bar's chips, the FILTERS button), modal or not.
     // A menu reload that renames one category and adds another keeps every

@@ -82,24 +82,29 @@ Popup {
                 id: flow
                 width: parent.width
                 spacing: 10
+                // Kept by category: a letter typed keeps the chips that
+                // still match.
                 Repeater {
-                    model: dialog.entries
+                    model: KeyedRowsModel {
+                        id: entryRows
+                        rows: dialog.entries
+                    }
                     delegate: CategoryChip {
-                        required property var modelData
-                        objectName: "dialogChip_" + modelData.id
-                        label: modelData.name
-                        isSpecialGroup: modelData.special
-                        isSelected: modelData.id === dialog.selectedId
+                        required property var row
+                        objectName: "dialogChip_" + row.id
+                        label: row.name
+                        isSpecialGroup: row.special
+                        isSelected: row.id === dialog.selectedId
                         onTapped: {
                             dialog.close();
-                            dialog.picked(modelData.id);
+                            dialog.picked(row.id);
                         }
                     }
                 }
             }
             Text {
                 objectName: "noCategoriesMatch"
-                visible: dialog.entries.length === 0
+                visible: entryRows.count === 0
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 40
                 text: "No categories match"
