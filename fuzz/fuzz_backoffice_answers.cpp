@@ -225,10 +225,11 @@ void productPage(const HttpAnswer& answer)
         std::abort();
     if (!products)
         return;
-    // Each product's "from" price, and as its customisation sheet reads its
-    // groups when opened.
+    // Each product's "from" and flat price as the cart reads them, and as
+    // its customisation sheet reads its groups when opened.
     for (const Product& product : *products) {
         (void)PriceByChoice::fromPrice(product);
+        (void)CartController::readPrice(product.flatPrice);
         CustomizationSheetController sheet(product, SheetPricing {});
         (void)sheet.missingChoices();
     }

@@ -281,6 +281,8 @@ public:
     QCoro::Task<> fetchOrderDetails(qint64 orderId);
     void restoreChargesFromOrder(std::optional<double> deliveryCharge, std::optional<double> packagingCharge);
     static std::optional<double> parseCurrency(const std::optional<QString>& text);
+    // A product's flat price text as a number; nothing when it is not one.
+    static std::optional<double> readPrice(const QString& text);
     static QString mapOrderTypeToServiceType(std::optional<qint64> code);
     // Loads an order kept only in the local store; throws "Failed to load
     // offline order: ..." and leaves the cart as it was.

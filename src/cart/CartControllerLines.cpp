@@ -49,13 +49,13 @@ std::optional<QJsonObject> matchingWeightVariant(
     }
     return std::nullopt;
 }
+}
 
-std::optional<double> readPrice(const QString& text)
+std::optional<double> CartController::readPrice(const QString& text)
 {
     bool ok = false;
     const double d = text.trimmed().toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
-}
 }
 
 bool CartController::isWeightVariantFromCustomizations(
