@@ -35,6 +35,7 @@ struct BoxBackgroundWrite::State {
     std::mutex mutex;
     std::condition_variable writtenSignal;
     bool written = false;
+    bool handedOver = false; // written, and its settle posted (or nowhere to post)
     // The store's thread only.
     bool settled = false;
     std::atomic_bool posted { false }; // the posted settle has run, or none can be posted
@@ -137,7 +138,7 @@ BoxStatus BoxBackgroundWrite::status() const
 void BoxBackgroundWrite::waitWritten() const
 {
     std::unique_lock lock(m_state->mutex);
-    m_state->writtenSignal.wait(lock, [this] { return m_state->written; });
+    m_state->writtenSignal.wait(lock, [this] { return m_state->handedOver; });
 }
 
 BoxStatus BoxBackgroundWrite::settle()
@@ -213,6 +214,7 @@ std::shared_ptr<BoxBackgroundWrite> BoxStore::writeInBackground(QList<BoxEncoded
             checked = writes[i].box->updateEncoded(writes[i].removals, std::move(writes[i].puts));
         state->settled = true;
         state->written = true;
+        state->handedOver = true;
         state->status = checked;
         postSettle();
         return handle;
@@ -222,6 +224,9 @@ std::shared_ptr<BoxBackgroundWrite> BoxStore::writeInBackground(QList<BoxEncoded
     writerThread().start([state, postSettle] {
         state->write();
         postSettle();
+        std::lock_guard lock(state->mutex);
+        state->handedOver = true;
+        state->writtenSignal.notify_all();
     });
     return handle;
 }

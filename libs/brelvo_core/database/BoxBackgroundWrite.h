@@ -37,7 +37,8 @@ public:
     BoxStatus status() const;
     // Waits for the rows, then changes the memory (once).
     BoxStatus settle();
-    // Waits for the rows only: memory follows from the posted settle.
+    // Waits for the rows and the posting of their settle: memory follows
+    // from the event loop.
     void waitWritten() const;
     // Runs on the store's thread from the posted settle (never from inside
     // another box call), at once when that has already run.
