@@ -2,6 +2,7 @@
 
 #include "PictureBytes.h"
 #include "PictureCache.h"
+#include "PictureCheckingNetwork.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -137,6 +138,11 @@ void PictureProvider::install(QQmlEngine& engine)
 {
     if (!engine.imageProvider(Id))
         engine.addImageProvider(Id, new PictureProvider);
+    // A screen's plain Image loads through the engine's network: give it
+    // the same check, unless the engine was given a network of its own.
+    static PictureCheckingNetwork checkingNetwork;
+    if (!engine.networkAccessManagerFactory())
+        engine.setNetworkAccessManagerFactory(&checkingNetwork);
 }
 
 QQuickImageResponse* PictureProvider::requestImageResponse(const QString& id, const QSize& requestedSize)

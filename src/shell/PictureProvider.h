@@ -15,7 +15,8 @@ public:
 
     // The source for an Image showing the picture at address; empty for none.
     static QString sourceFor(const QString& address);
-    // Adds a provider to the engine (which owns it).
+    // Adds a provider to the engine (which owns it), and the checked
+    // network for the engine's own Image elements.
     static void install(QQmlEngine& engine);
 
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;

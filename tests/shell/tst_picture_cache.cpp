@@ -175,6 +175,55 @@ Item {
         QVERIFY2(!response->errorString().isEmpty(), "the picture was read");
         QVERIFY2(growth < hostileReservationLimit, qPrintable(QStringLiteral("reserved %1 bytes").arg(growth)));
     }
+
+    // A screen's own Image with a network address, not the provider's
+    // source: the engine's network holds the bytes for the same check.
+    void plainImagesAreChecked_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a PNG text chunk of 1.8 GB") << HostilePictures::pngDeclaring(1'852'798'053) << false;
+        QTest::newRow("a PDF page of 200 by 200 inches") << HostilePictures::pdfPage(14400, 14400) << false;
+        QTest::newRow("a 2 by 2 PNG") << HostilePictures::png() << true;
+    }
+    void plainImagesAreChecked()
+    {
+        enum { ImageReady = 1, ImageLoading = 2, ImageError = 3 }; // Image.status
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shown);
+        FakeBackOffice server;
+        QVERIFY(server.listen());
+        FakeResponse picture;
+        picture.body = bytes;
+        picture.contentType = "image/png";
+        server.on("GET", "/pictures/p", picture);
+        const QString address
+            = QUrl(server.apiBase()).adjusted(QUrl::RemovePath).toString() + QStringLiteral("/pictures/p");
+        QmlScreenHarness h;
+        QQuickItem* root = nullptr;
+        const qint64 growth = addressSpacePeakGrowth([&] {
+            root = h.loadInline(R"(
+import QtQuick
+Image {
+    property string address
+    asynchronous: true
+    source: address
+}
+)",
+                { { QStringLiteral("address"), address } });
+            if (root)
+                QTRY_VERIFY_WITH_TIMEOUT(root->property("status").toInt() != ImageLoading, 10000);
+        });
+        QVERIFY2(root, qPrintable(h.warningReport()));
+        if (!shown)
+            h.expectWarning(QStringLiteral("/pictures/p"));
+        QCOMPARE(root->property("status").toInt(), shown ? ImageReady : ImageError);
+        if (shown)
+            QCOMPARE(root->property("sourceSize").toSize(), QSize(2, 2));
+        if (!shown)
+            QVERIFY2(growth < hostileReservationLimit, qPrintable(QStringLiteral("reserved %1 bytes").arg(growth)));
+        QCOMPARE(server.requestsTo("/pictures/p").size(), 1);
+    }
 };
 
 QTEST_MAIN(TestPictureCache)
