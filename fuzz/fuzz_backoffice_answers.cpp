@@ -143,10 +143,17 @@ void orderDetails(const HttpAnswer& answer)
     const auto data = readData<QJsonObject>(answer, [](const QJsonObject& d) { return d; });
     if (!data)
         return;
-    const QVariantMap map
-        = KotPrintMap::fromOrderData(CartPrintFlow::printableOrder(*data), KotMapContext(), true);
+    const QVariantMap printable = CartPrintFlow::printableOrder(*data);
+    const QVariantMap map = KotPrintMap::fromOrderData(printable, KotMapContext(), true);
     for (const QVariant& item : map.value(QStringLiteral("order_items")).toList())
         (void)OrderSuccessController::kotItemId(item.toMap());
+    // A KOT of a line added to the loaded order takes the order's own parts.
+    CartItem added;
+    added.id = QStringLiteral("1");
+    added.name = QStringLiteral("Tea");
+    added.flatPrice = QStringLiteral("2.00");
+    (void)KotPrintMap::fromCartLines(
+        { KotPrintMap::itemToOrderItemMap(added) }, printable, KotMapContext());
 }
 
 void orderList(const HttpAnswer& answer)
@@ -225,13 +232,22 @@ void productPage(const HttpAnswer& answer)
         std::abort();
     if (!products)
         return;
-    // Each product's "from" and flat price as the cart reads them, and as
-    // its customisation sheet reads its groups when opened.
+    // Each product's "from" and flat price as the cart reads them, as its
+    // customisation sheet reads its groups when opened, and the cart lines
+    // an add makes of it: the plain line at its price, the line of the
+    // sheet's first choices (its weight variant's price read from the
+    // product) and that line's KOT item.
     for (const Product& product : *products) {
         (void)PriceByChoice::fromPrice(product);
         (void)CartController::readPrice(product.flatPrice);
         CustomizationSheetController sheet(product, SheetPricing {});
         (void)sheet.missingChoices();
+        (void)CartItem::fromProduct(product, product.getEffectivePrice(std::nullopt, std::nullopt));
+        const QJsonObject chosen = sheet.customizations();
+        (void)CartController::getWeightVariantPrice(product, chosen);
+        const CartItem line = CartItem::fromProductWithCustomizations(
+            product, chosen, CartItem::moneyText(sheet.totalPrice()));
+        (void)KotPrintMap::itemToOrderItemMap(line);
     }
 }
 

@@ -4,8 +4,9 @@
 //   0 the KOT firing journal as an older version left it in the preferences file
 //   1 the KOT firing journal's entry in its box (a stored value)
 //   2 saved printers, one box entry each, cut at "\n--\n"
-//   3 the local order store (and its held drafts): one stored value
-//   4 an order payload the offline save queue left
+//   3 the local order store (and its held drafts): one stored value, each
+//     order also as its receipt
+//   4 an order payload the offline save queue left, also as its receipt
 //   5 the secure store's file as it lies on disk
 //   6 the secure store's contents, sealed with its own key
 //   7 print records and the cached customer and employee rosters: up to
@@ -29,6 +30,7 @@
 #include "Preferences.h"
 #include "PrintTrackingService.h"
 #include "PrinterStorage.h"
+#include "ReceiptSnapshot.h"
 #include "SecureAppStorage.h"
 #include "SecureStore.h"
 
@@ -138,12 +140,27 @@ void localOrders(const QByteArray& stored)
         return;
     const BoxKey key(QStringLiteral("L-0001"));
     if ((*box)->put(key, *value)) {
-        (void)store.getAllOfflineOrders();
+        // Each order as its receipt is printed again from the store.
+        if (const auto orders = store.getAllOfflineOrders())
+            for (const OfflineOrder& order : orders.value)
+                (void)ReceiptSnapshot::fromOfflineOrder(order, QString());
         (void)store.getPendingOrdersCount();
         (void)store.getOrdersWithPendingPayment();
         (void)store.getOfflineOrderByLocalNumber(QStringLiteral("L-0001"));
     }
     (void)(*box)->remove(key);
+}
+
+// A payload the offline save queue left: given its key again, and printed
+// as the saved order's receipt.
+void offlinePayload(const QByteArray& text)
+{
+    OfflineOrder order;
+    order.localOrderNumber = QStringLiteral("L-0001");
+    order.orderPayload = OfflineSaveQueue::withClientOrderKey(QString::fromUtf8(text));
+    (void)ReceiptSnapshot::fromOfflineOrder(order, QString());
+    order.orderPayload = QString::fromUtf8(text);
+    (void)ReceiptSnapshot::fromOfflineOrder(order, QStringLiteral("7"));
 }
 
 // Each stored value as an entry of the print records and of both rosters,
@@ -276,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             localOrders(rest);
             break;
         case 4:
-            (void)OfflineSaveQueue::withClientOrderKey(QString::fromUtf8(rest));
+            offlinePayload(rest);
             break;
         case 5:
             secureStore(rest);

@@ -1,14 +1,16 @@
 // The device's preferences file as an opening reads it back (written by an
 // older version or edited by hand), every key through each typed getter,
 // the inventory screen's dismissed notices, then the stored cart as a login
-// restores it. The same bytes as the shared
+// restores it (each line also in the weight editor, a KOT and a receipt). The same bytes as the shared
 // stores: the label settings' stores read the preferences, the pending
 // queues (addresses, pre-order changes, item status, customer updates,
 // marketing consents) the small key-value store.
 #include "AppPaths.h"
 #include "CartController.h"
+#include "CheckoutCart.h"
 #include "FuzzSupport.h"
 #include "InventoryController.h"
+#include "KotPrintMap.h"
 #include "LabelDarknessStore.h"
 #include "LabelLanguageStore.h"
 #include "LabelMediaStore.h"
@@ -19,7 +21,10 @@
 #include "PendingMarketingConsentQueue.h"
 #include "PendingPreOrderUpdateQueue.h"
 #include "Preferences.h"
+#include "ReceiptItemLabels.h"
+#include "ReceiptSnapshot.h"
 #include "RollFormatStore.h"
+#include "WeightEditController.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -112,9 +117,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)CartController::storedCartAgeMs(
         kNowMs, preferences.getInt(QStringLiteral("cart_timestamp")));
     try {
-        // Each line's sweet box contents as the cart panel lists them.
-        for (const CartItem& line : CartController::readStoredCart(preferences.getString(QStringLiteral("cart_data"))))
+        // Each line's sweet box contents as the cart panel lists them, its
+        // weight as the weight editor opens on it, the lines' KOT and their
+        // receipt (with the modifier lines of a product the menu lacks).
+        QVariantList kotItems;
+        ReceiptSnapshot::Input receipt;
+        for (const CartItem& line : CartController::readStoredCart(preferences.getString(QStringLiteral("cart_data")))) {
             (void)line.sweetBoxItems();
+            WeightEditController editor(line, {});
+            (void)editor.totalText();
+            (void)editor.weightLineText();
+            kotItems << KotPrintMap::itemToOrderItemMap(line);
+            receipt.lines << CheckoutCartLine::of(line,
+                ReceiptItemLabels::modifierLines(
+                    line.customizations.value(QLatin1String("extras")), QJsonArray(), line.extras));
+        }
+        (void)KotPrintMap::fromCartLines(kotItems, std::nullopt, KotMapContext());
+        (void)ReceiptSnapshot::fromCart(receipt);
     } catch (const std::exception&) {
         // the stored cart is left as it was
     }

@@ -46,8 +46,14 @@ struct CartFigures {
     double roundOff() const { return collectedTotal - grandTotalWithOffers; }
 };
 
+struct CartItem;
+
 // One cart line as the receipt snapshot reads it.
 struct CheckoutCartLine {
+    // A cart line with the modifier lines its bill shows.
+    static CheckoutCartLine of(const CartItem& item, QJsonArray billModifierLines);
+
+
     QString id;
     QString name;
     QJsonObject customizations;
