@@ -671,6 +671,11 @@ private slots:
                         { "email", "asha@outlet.test" }, { "role", "Cashier" }, { "tenant_id", 3 } } },
                 { "branch_id", 3 } }));
         QSignalSpy background(login, &LoginController::backgroundRefreshFinished);
+        QSignalSpy prefetched(login, &LoginController::menuPrefetchFinished);
+        // The login's menu prefetch, which the fake does not serve, waits
+        // on the clock before its second attempt: driven here, so it ends
+        // in this test and not at some later one's (or the program's) end.
+        ManualClock clock;
         compositionRootRun(login->login(QStringLiteral("asha@outlet.test"), QStringLiteral("1234")));
         QTRY_COMPARE(fake->requestsTo("/admin/pos").size(), 2);
         QTRY_COMPARE((*OfflineOrderStore(r.find<DatabaseService>())
@@ -679,6 +684,9 @@ private slots:
             QStringLiteral("synced"));
         QVERIFY(!sync->awaitingLogin());
         QVERIFY(!background.isEmpty() || background.wait(10000));
+        QTRY_COMPARE(log->texts().filter("Menu prefetch attempt 1/2 failed").size(), 1);
+        clock.advance(2000);
+        QTRY_COMPARE(prefetched.size(), 1);
     }
 
     // Each return of the internet after a loss runs the restore sequence
