@@ -68,8 +68,9 @@ public:
     QCoro::Task<QList<QJsonObject>> searchOfflineOrders(QString query) override
     {
         QList<QJsonObject> found;
-        if (const auto* orders = registry().find<OrdersController>()) {
-            for (const Order& row : orders->searchOfflineOrders(query))
+        if (auto* orders = registry().find<OrdersController>()) {
+            auto search = orders->searchOfflineOrders(std::move(query));
+            for (const Order& row : co_await std::move(search))
                 found.append(row.toJson());
         }
         co_return found;

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 
 namespace {
 QJsonObject listingRow(int i)
@@ -72,6 +73,67 @@ QJsonObject platformOrderOf150Lines()
     order.insert("order_items", items);
     order.insert("aggregator_extras", extras);
     return order;
+}
+
+// The bench builds against both forms of the offline list and search: a call
+// that is done when it returns, and a task that may wait for the local rows.
+template <class R> constexpr bool isTask = requires(R& task) { task.isReady(); };
+
+template <class Call> auto finished(Call call)
+{
+    if constexpr (isTask<std::invoke_result_t<Call>>)
+        return QCoro::waitFor(call());
+    else
+        return call();
+}
+
+// A load started before the local rows are read, driven turn by turn of the
+// event loop until its rows are there: its longest turn (the call itself is
+// the first) and the time to its rows.
+struct ColdLoad {
+    double longestTurnMs = 0;
+    double toRowsMs = 0;
+    int turns = 1;
+};
+
+template <class Call> ColdLoad coldLoad(Call call)
+{
+    ColdLoad cold;
+    QElapsedTimer all;
+    all.start();
+    if constexpr (isTask<std::invoke_result_t<Call>>) {
+        auto task = call();
+        cold.longestTurnMs = all.nsecsElapsed() / 1e6;
+        QElapsedTimer turn;
+        while (!task.isReady()) {
+            turn.start();
+            QCoreApplication::processEvents();
+            cold.longestTurnMs = std::max(cold.longestTurnMs, turn.nsecsElapsed() / 1e6);
+            ++cold.turns;
+        }
+    } else {
+        call();
+        cold.longestTurnMs = all.nsecsElapsed() / 1e6;
+    }
+    cold.toRowsMs = all.nsecsElapsed() / 1e6;
+    return cold;
+}
+
+// Medians of the two figures over runs, a fresh list each run.
+template <class Call> ColdLoad medianColdLoad(int runs, Call call)
+{
+    QList<double> longest, toRows;
+    ColdLoad last;
+    for (int i = 0; i < runs; ++i) {
+        last = call();
+        longest.append(last.longestTurnMs);
+        toRows.append(last.toRowsMs);
+    }
+    std::sort(longest.begin(), longest.end());
+    std::sort(toRows.begin(), toRows.end());
+    last.longestTurnMs = longest.at(runs / 2);
+    last.toRowsMs = toRows.at(runs / 2);
+    return last;
 }
 } // namespace
 
@@ -124,12 +186,30 @@ int main(int argc, char** argv)
         while (stored < size)
             storeOne();
         const QString label = QStringLiteral("100 snapshot + %1 local").arg(size);
-        const double first = medianMs(5, [&] {
+        // Opened before the start-up reading has read anything.
+        const ColdLoad first = medianColdLoad(5, [&] {
             OrdersController fresh;
-            fresh.loadOfflineOrders();
+            const ColdLoad cold = coldLoad([&] { return fresh.loadOfflineOrders(); });
             count = fresh.filteredOrders().size();
+            return cold;
         });
-        out << QStringLiteral("offline list, first load (%1): %2 rows, %3 ms\n").arg(label).arg(count).arg(first, 0, 'f', 2);
+        out << QStringLiteral("offline list, first load before the reading (%1): %2 rows, longest turn %3 ms, "
+                              "rows shown after %4 ms (%5 turns)\n")
+                   .arg(label)
+                   .arg(count)
+                   .arg(first.longestTurnMs, 0, 'f', 2)
+                   .arg(first.toRowsMs, 0, 'f', 2)
+                   .arg(first.turns);
+        const ColdLoad firstSearch = medianColdLoad(5, [&] {
+            OrdersController fresh;
+            return coldLoad([&] { return fresh.searchOfflineOrders(QStringLiteral("12")); });
+        });
+        out << QStringLiteral("offline search \"12\", first before the reading (%1): longest turn %2 ms, "
+                              "rows after %3 ms (%4 turns)\n")
+                   .arg(label)
+                   .arg(firstSearch.longestTurnMs, 0, 'f', 2)
+                   .arg(firstSearch.toRowsMs, 0, 'f', 2)
+                   .arg(firstSearch.turns);
         // The list made at start-up reads the records a slice per turn
         // before anyone opens it: the longest turn, then the first load.
         OrdersController orders;
@@ -144,14 +224,14 @@ int main(int argc, char** argv)
         }
         QElapsedTimer firstAfterWarm;
         firstAfterWarm.start();
-        orders.loadOfflineOrders();
+        finished([&] { return orders.loadOfflineOrders(); });
         out << QStringLiteral("offline list, first load after the start-up reading (%1): %2 ms; longest of %3 turns %4 ms\n")
                    .arg(label)
                    .arg(firstAfterWarm.nsecsElapsed() / 1e6, 0, 'f', 2)
                    .arg(turns)
                    .arg(longestTurn, 0, 'f', 2);
         const double again = medianMs(runs, [&] {
-            orders.loadOfflineOrders();
+            finished([&] { return orders.loadOfflineOrders(); });
             count = orders.filteredOrders().size();
         });
         out << QStringLiteral("offline list, store unchanged (%1): %2 rows of %3, %4 ms\n")
@@ -167,14 +247,16 @@ int main(int argc, char** argv)
                 storeOne();
                 QElapsedTimer load;
                 load.start();
-                orders.loadOfflineOrders();
+                finished([&] { return orders.loadOfflineOrders(); });
                 times.append(load.nsecsElapsed() / 1e6);
             }
             std::sort(times.begin(), times.end());
             afterSale = times.at(times.size() / 2);
         }
         out << QStringLiteral("offline list, one sale since the last load (%1): %2 ms\n").arg(label).arg(afterSale, 0, 'f', 2);
-        const double search = medianMs(runs, [&] { count = orders.searchOfflineOrders(QStringLiteral("12")).size(); });
+        const double search = medianMs(runs, [&] {
+            count = finished([&] { return orders.searchOfflineOrders(QStringLiteral("12")); }).size();
+        });
         out << QStringLiteral("offline search \"12\" (%1): %2 rows, %3 ms\n").arg(label).arg(count).arg(search, 0, 'f', 2);
     }
     const double snap = medianMs(runs, [&] { count = db->getCachedOrders().value.size(); });

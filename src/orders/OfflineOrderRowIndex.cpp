@@ -70,6 +70,7 @@ bool OfflineOrderRowIndex::warm(const Box& box, int budget)
         if (budget-- <= 0)
             return false;
         m_slots.insert_or_assign(key, slotOf(key, value));
+        ++m_recordsRead;
         m_warmed = true;
     }
     refresh(box);
@@ -91,6 +92,7 @@ void OfflineOrderRowIndex::refresh(const Box& box)
         }
         changed = true;
         next.emplace(key, slotOf(key, value));
+        ++m_recordsRead;
     }
     // What is left was removed from the box.
     changed = changed || !m_slots.empty();

@@ -44,6 +44,8 @@ public:
     const std::vector<const Row*>& rows() const { return m_sorted; }
     // Every readable record of the box, synced ones too.
     int readableCount() const { return m_readable; }
+    // Stored records read into slots since the index was made.
+    qint64 recordsRead() const { return m_recordsRead; }
 
     // A date or date-time text as a local time; invalid when it does not read.
     static QDateTime parsedDate(const std::optional<QString>& text);
@@ -66,4 +68,5 @@ private:
     // Slots were read by warm() since the sorted list was made.
     bool m_warmed = false;
     int m_readable = 0;
+    qint64 m_recordsRead = 0;
 };

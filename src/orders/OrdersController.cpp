@@ -26,7 +26,7 @@ OrdersController::OrdersController(QObject* parent)
     : QObject(parent)
 {
     onInit();
-    QTimer::singleShot(0, this, &OrdersController::warmOfflineRows);
+    startReading();
 }
 
 void OrdersController::onInit()
@@ -268,8 +268,9 @@ QCoro::Task<> OrdersController::loadPage(bool showLoading)
     const quint64 load = m_listLoads.next();
     m_isFetching = true;
     if (m_isOfflineMode && !NetworkCheckMixin::isOnline()) {
-        loadOfflineOrders();
+        // A later load takes this one's place while the local rows are read.
         m_isFetching = false;
+        co_await showOfflineList(load);
         co_return;
     }
     setLoading(showLoading, !showLoading);
@@ -292,35 +293,34 @@ QCoro::Task<> OrdersController::loadPage(bool showLoading)
             saveSnapshot(readable);
         prefetchOrderDetailsInBackground(rows);
     } else {
-        handleListFailure(answer);
+        const OrderFailures::Kind kind = handleListFailure(answer);
+        if (kind == OrderFailures::Kind::Network || kind == OrderFailures::Kind::Session) {
+            m_isFetching = false;
+            const bool landed = co_await showOfflineList(load);
+            if (!self || !landed)
+                co_return;
+            if (kind == OrderFailures::Kind::Session)
+                setMessages(QStringLiteral("Your session has expired. Showing locally pending orders "
+                                           "\u2014 please log out and log back in to see full order "
+                                           "history."),
+                    m_errorMessage);
+        }
     }
     setLoading(false, false);
     m_isFetching = false;
 }
 
-void OrdersController::handleListFailure(const ApiOutcome<OrderListResponse>& failure)
+OrderFailures::Kind OrdersController::handleListFailure(const ApiOutcome<OrderListResponse>& failure)
 {
     qWarning().noquote() << QStringLiteral("Error fetching orders: ") + failure.message;
     setMessages(m_listMessage, failure.message);
-    switch (OrderFailures::classify(failure)) {
-    case OrderFailures::Kind::Forbidden:
+    const OrderFailures::Kind kind = OrderFailures::classify(failure);
+    if (kind == OrderFailures::Kind::Forbidden)
         setMessages(QStringLiteral("HTTP 403: You don't have permission to view orders."),
             m_errorMessage);
-        break;
-    case OrderFailures::Kind::Network:
-        loadOfflineOrders();
-        break;
-    case OrderFailures::Kind::Session:
-        loadOfflineOrders();
-        setMessages(QStringLiteral("Your session has expired. Showing locally pending orders "
-                                   "\u2014 please log out and log back in to see full order "
-                                   "history."),
-            m_errorMessage);
-        break;
-    case OrderFailures::Kind::Other:
+    else if (kind == OrderFailures::Kind::Other)
         setMessages(QStringLiteral("Failed to load orders: ") + failure.message, m_errorMessage);
-        break;
-    }
+    return kind;
 }
 
 void OrdersController::saveSnapshot(const QList<QJsonObject>& rows)

@@ -5,6 +5,7 @@
 #include "OfflineOrderRowIndex.h"
 #include "Order.h"
 #include "OrderDetails.h"
+#include "OrderFailures.h"
 #include "OrderListQuery.h"
 #include "OrderSource.h"
 
@@ -71,6 +72,9 @@ public:
     static constexpr int kSearchLimit = 8;
     // Local orders read into list rows per event-loop turn (about 5 ms).
     static constexpr int kWarmSlice = 250;
+    // Read within a list load's or search's own turn; with more to read the
+    // load waits while the rest is read a slice a turn.
+    static constexpr int kLoadReads = 25;
 
     explicit OrdersController(QObject* parent = nullptr);
 
@@ -141,10 +145,14 @@ public:
     // ---- offline ----
     // Fills the list with the current page of the stored snapshot and the
     // unsynced local orders, and the paging with what passes the filters.
-    void loadOfflineOrders();
+    // Ends at once when the local rows are read; else the list shows its
+    // loading state until they are, and a later load takes its place.
+    QCoro::Task<> loadOfflineOrders();
     // Up to 8 local rows matching an order-number search, newest first;
-    // leaves the list as it is.
-    QList<Order> searchOfflineOrders(const QString& query) const;
+    // leaves the list as it is. Waits like the list for the local rows.
+    QCoro::Task<QList<Order>> searchOfflineOrders(QString query);
+    // The local orders as list rows, as far as they are read.
+    const OfflineOrderRowIndex& offlineRows() const { return m_offlineRows; }
 
     // ---- state ----
     OrderSource selectedSource() const { return m_selectedSource; }
@@ -209,18 +217,32 @@ private:
     static QVariantList rowList(const QList<Order>& rows);
     QCoro::Task<> loadPage(bool showLoading);
     QCoro::Task<> prefetchOrderDetailsInBackground(QList<Order> rows);
-    void handleListFailure(const ApiOutcome<OrderListResponse>& failure);
+    // The texts of a failed listing; the offline list is the caller's.
+    OrderFailures::Kind handleListFailure(const ApiOutcome<OrderListResponse>& failure);
+    // The offline list of a load; false when a later load took its place
+    // while the local rows were read.
+    QCoro::Task<bool> showOfflineList(quint64 load);
     void saveSnapshot(const QList<QJsonObject>& rows);
     std::optional<OrderDetails> offlineDetails(const OfflineOrder& order) const;
     void setRows(QList<Order> rows);
     // The date, status, type, source and search filters as one test of a
     // row and its filter date.
     std::function<bool(const Order&, const QDateTime&)> offlineFilter() const;
-    // Brings the local rows up to the offline orders' box.
-    bool refreshLocalRows(QString* error) const;
+    struct LocalRows {
+        bool superseded = false;
+        QString error; // the box could not be read
+    };
+    // The local rows brought up to the offline orders' box: at most
+    // kLoadReads records in this turn, the rest a slice a turn while this
+    // waits; superseded when wanted() turns false meanwhile.
+    QCoro::Task<LocalRows> readLocalRows(std::function<bool()> wanted);
+    // Reads at most `budget` records; true once the rows are current or the
+    // box cannot be read (*error).
+    bool advanceLocalRows(int budget, QString* error);
     // Reads the local orders into their rows a slice per event-loop turn,
     // so no turn stalls the screen and the first offline list finds them.
     void warmOfflineRows();
+    void startReading();
     void applyLocalStockAdjustmentForStatus(int newStatus, const QVariant& data);
     void setLoading(bool full, bool page);
     void setMessages(const QString& list, const QString& error);
@@ -257,7 +279,9 @@ private:
     QDateTime m_endDate;
     bool m_isFetching = false;
     // Kept between loads so a load reads only the records that changed.
-    mutable OfflineOrderRowIndex m_offlineRows;
+    OfflineOrderRowIndex m_offlineRows;
+    // A slice of the reading is due; a waiting load goes on once it is not.
+    bool m_reading = false;
     // Only the latest list load lands.
     LoadSerial m_listLoads;
     // Only the latest details load lands: a late answer for an order the

@@ -3,6 +3,7 @@
 
 #include "OrdersController.h"
 
+#include "AsyncWait.h"
 #include "DatabaseService.h"
 #include "LocalOrderService.h"
 #include "OfflineOrderRowIndex.h"
@@ -115,7 +116,7 @@ QList<Order> OrdersController::applyOfflineFilters(const QList<Order>& rows) con
     return out;
 }
 
-bool OrdersController::refreshLocalRows(QString* error) const
+bool OrdersController::advanceLocalRows(int budget, QString* error)
 {
     LocalOrderService* local = registered<LocalOrderService>();
     if (!local) {
@@ -125,39 +126,71 @@ bool OrdersController::refreshLocalRows(QString* error) const
     const BoxResult<const Box*> box = local->store().storedBox();
     if (!box) {
         *error = box.error;
-        return false;
+        return true;
     }
-    m_offlineRows.refresh(**box);
-    return true;
+    return m_offlineRows.warm(**box, budget);
 }
 
 void OrdersController::warmOfflineRows()
 {
-    LocalOrderService* local = registered<LocalOrderService>();
-    if (!local)
-        return;
-    const BoxResult<const Box*> box = local->store().storedBox();
-    if (box && !m_offlineRows.warm(**box, kWarmSlice))
-        QTimer::singleShot(0, this, &OrdersController::warmOfflineRows);
+    m_reading = false;
+    QString error;
+    if (!advanceLocalRows(kWarmSlice, &error))
+        startReading();
 }
 
-void OrdersController::loadOfflineOrders()
+void OrdersController::startReading()
 {
+    if (m_reading)
+        return;
+    m_reading = true;
+    QTimer::singleShot(0, this, &OrdersController::warmOfflineRows);
+}
+
+QCoro::Task<OrdersController::LocalRows> OrdersController::readLocalRows(std::function<bool()> wanted)
+{
+    QPointer<OrdersController> self(this);
+    LocalRows read;
+    while (!advanceLocalRows(kLoadReads, &read.error)) {
+        startReading();
+        do {
+            co_await asyncwait::yieldToEvents(this);
+        } while (self && m_reading);
+        // The rows are used in a turn of their own, not in the last slice's.
+        if (self)
+            co_await asyncwait::yieldToEvents(this);
+        if (!self || !wanted()) {
+            read.superseded = true;
+            co_return read;
+        }
+    }
+    co_return read;
+}
+
+QCoro::Task<> OrdersController::loadOfflineOrders()
+{
+    co_await showOfflineList(m_listLoads.next());
+}
+
+QCoro::Task<bool> OrdersController::showOfflineList(quint64 load)
+{
+    QPointer<OrdersController> self(this);
     setLoading(true, m_isPageLoading);
     setMessages(QString(), m_errorMessage);
+    const LocalRows read = co_await readLocalRows([this, load] { return isCurrentLoad(load); });
+    if (!self || read.superseded)
+        co_return false;
 
     QString snapshotError;
     const QList<Order> cached = snapshotRows(&snapshotError);
     if (!snapshotError.isEmpty())
         qWarning().noquote() << QStringLiteral("Failed to load cached orders snapshot: ") + snapshotError;
-
-    QString localError;
-    if (!refreshLocalRows(&localError)) {
-        qWarning().noquote() << QStringLiteral("loadOfflineOrders error: ") + localError;
-        setMessages(QStringLiteral("No internet connection.\nFailed to load local orders: ") + localError,
-            localError);
+    if (!read.error.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("loadOfflineOrders error: ") + read.error;
+        setMessages(QStringLiteral("No internet connection.\nFailed to load local orders: ") + read.error,
+            read.error);
         setLoading(false, m_isPageLoading);
-        return;
+        co_return true;
     }
     const auto& local = m_offlineRows.rows();
 
@@ -203,28 +236,31 @@ void OrdersController::loadOfflineOrders()
             QStringLiteral("No cached orders snapshot yet \u2014 this device has never had a "
                            "successful orders-list fetch"));
     setLoading(false, m_isPageLoading);
+    co_return true;
 }
 
-QList<Order> OrdersController::searchOfflineOrders(const QString& query) const
+QCoro::Task<QList<Order>> OrdersController::searchOfflineOrders(QString query)
 {
+    QPointer<OrdersController> self(this);
+    const LocalRows read = co_await readLocalRows([] { return true; });
+    if (!self)
+        co_return {};
     QString snapshotError;
     const QList<Order> cached = snapshotRows(&snapshotError);
     if (!snapshotError.isEmpty())
         qWarning().noquote()
             << QStringLiteral("searchOfflineOrders: failed to load cached orders snapshot: ") + snapshotError;
-    QString localError;
-    if (!refreshLocalRows(&localError)) {
-        qWarning().noquote() << QStringLiteral("searchOfflineOrders: failed to load pending orders: ") + localError;
-        m_offlineRows = OfflineOrderRowIndex();
-    }
+    const std::vector<const OfflineOrderRowIndex::Row*> none;
+    if (!read.error.isEmpty())
+        qWarning().noquote() << QStringLiteral("searchOfflineOrders: failed to load pending orders: ") + read.error;
     const QString needle = query.trimmed().toLower();
     QList<Order> found;
-    mergedNewestFirst(cached, m_offlineRows.rows(), [&](const Order& row, const QDateTime&) {
+    mergedNewestFirst(cached, read.error.isEmpty() ? m_offlineRows.rows() : none, [&](const Order& row, const QDateTime&) {
         if (matchesOrderNumber(row, needle))
             found.append(row);
         return found.size() < kSearchLimit;
     });
-    return found;
+    co_return found;
 }
 
 std::optional<OrderDetails> OrdersController::offlineDetails(const OfflineOrder& order) const

@@ -32,6 +32,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace {
 QJsonObject json(const QByteArray& text)
@@ -328,6 +330,38 @@ class TestOrdersController : public QObject {
 
     void store(const OfflineOrder& order) { QVERIFY(local->store().saveOfflineOrder(order)); }
 
+    static QString numbered(int i) { return QStringLiteral("POS-9-250310-%1").arg(i, 3, 10, QLatin1Char('0')); }
+    // Unsynced orders first..last, a minute apart, the last the newest.
+    void storeNumbered(int first, int last)
+    {
+        const QDateTime start(QDate(2025, 3, 10), QTime(1, 0));
+        for (int i = first; i <= last; ++i)
+            store(offlineOrder(numbered(i), OfflineOrder::Pending, R"({"items":[{}]})", start.addSecs(i * 60)));
+    }
+    bool localRowsCurrent(const OrdersController& list) const
+    {
+        return list.offlineRows().isCurrent(**local->store().storedBox());
+    }
+    static QStringList shownNumbers(const QList<Order>& rows)
+    {
+        QStringList numbers;
+        for (const Order& o : rows)
+            numbers << o.orderSerialNo.value_or(QString());
+        return numbers;
+    }
+    // Runs the task on; `done` is set when it ends.
+    template <class T> static QCoro::Task<> watched(QCoro::Task<T> task, bool& done, T* result = nullptr)
+    {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+        } else {
+            T value = co_await std::move(task);
+            if (result)
+                *result = std::move(value);
+        }
+        done = true;
+    }
+
     // A row the back office knows, answered by its details call.
     void serveDetails(int status, const QJsonObject& data = {})
     {
@@ -614,7 +648,7 @@ private slots:
 
     void nothingStored()
     {
-        orders->loadOfflineOrders();
+        run(orders->loadOfflineOrders());
         QVERIFY(orders->isOfflineMode());
         QVERIFY(orders->filteredOrders().isEmpty());
         QCOMPARE(orders->listMessage(), QStringLiteral("No internet connection.\nNo orders found in local cache."));
@@ -676,7 +710,7 @@ private slots:
             return numbers;
         };
 
-        orders->loadOfflineOrders();
+        run(orders->loadOfflineOrders());
         QCOMPARE(orders->filteredOrders().size(), 25);
         QCOMPARE(shown().first(), number(60));
         QCOMPARE(orders->totalOrders(), 60);
@@ -693,7 +727,7 @@ private slots:
         store(offlineOrder(number(61), OfflineOrder::Pending, "{}", start.addSecs(61 * 60)));
         Box* box = *db->box(OfflineOrderStore::OrdersBox);
         QVERIFY(box->put(BoxKey(QStringLiteral("POS-9-250310-99")), QVariantMap { { "created_at", "never" } }));
-        orders->loadOfflineOrders();
+        run(orders->loadOfflineOrders());
         QCOMPARE(orders->totalOrders(), 60);
         QCOMPARE(shown().size(), 10);
         const Order& failed = orders->filteredOrders().at(5);
@@ -708,7 +742,7 @@ private slots:
         // last page there is.
         run(orders->goToPage(3));
         orders->setSearchQuery(QStringLiteral("250310-05"));
-        orders->loadOfflineOrders();
+        run(orders->loadOfflineOrders());
         QCOMPARE(orders->currentPage(), 1);
         QCOMPARE(orders->lastPage(), 1);
         QCOMPARE(shown(), QStringList { number(5) });
@@ -723,12 +757,143 @@ private slots:
         for (int i = 0; i < 10; ++i)
             store(offlineOrder(QStringLiteral("POS-9-250310-77%1").arg(i), OfflineOrder::Pending, "{}",
                 QDateTime(QDate(2025, 3, 10), QTime(10 + i, 0))));
-        const QList<Order> found = orders->searchOfflineOrders(QStringLiteral(" 77 "));
+        const QList<Order> found = QCoro::waitFor(orders->searchOfflineOrders(QStringLiteral(" 77 ")));
         QCOMPARE(found.size(), 8);
         QCOMPARE(found.first().localOrderNumber, QStringLiteral("POS-9-250310-779"));
         QCOMPARE(found.last().localOrderNumber, QStringLiteral("POS-9-250310-772"));
         QVERIFY(orders->filteredOrders().isEmpty());
         QVERIFY(!orders->isOfflineMode());
+    }
+
+    // A list or search opened before the local orders are read reads them a
+    // slice a turn while it waits, then shows what a list that had read them
+    // all shows.
+    void firstLoadBeforeTheReading_data()
+    {
+        QTest::addColumn<bool>("search");
+        QTest::newRow("list") << false;
+        QTest::newRow("search") << true;
+    }
+    void firstLoadBeforeTheReading()
+    {
+        QFETCH(bool, search);
+        const int count = 2 * OrdersController::kWarmSlice + 100;
+        storeNumbered(1, count); // no turn since the list was made: nothing read
+
+        bool done = false;
+        QList<Order> found;
+        auto running = search ? watched(orders->searchOfflineOrders(QStringLiteral("12")), done, &found)
+                              : watched(orders->loadOfflineOrders(), done);
+        qint64 read = orders->offlineRows().recordsRead();
+        qint64 mostInOneTurn = read; // the call's own turn
+        QVERIFY(!done);
+        QCOMPARE(orders->isLoading(), !search);
+        for (int turn = 0; turn < 100 && !done; ++turn) {
+            QCoreApplication::processEvents();
+            mostInOneTurn = std::max(mostInOneTurn, orders->offlineRows().recordsRead() - read);
+            read = orders->offlineRows().recordsRead();
+        }
+        QVERIFY(done);
+        QVERIFY2(mostInOneTurn <= OrdersController::kWarmSlice, qPrintable(QString::number(mostInOneTurn)));
+        QCOMPARE(read, count);
+
+        // A list that read every record before it was asked.
+        OrdersController warm;
+        QTRY_VERIFY(localRowsCurrent(warm));
+        if (search) {
+            const QList<Order> expected = QCoro::waitFor(warm.searchOfflineOrders(QStringLiteral("12")));
+            QCOMPARE(expected.size(), OrdersController::kSearchLimit);
+            QCOMPARE(shownNumbers(found), shownNumbers(expected));
+            return;
+        }
+        run(warm.loadOfflineOrders());
+        QCOMPARE(warm.totalOrders(), count);
+        QCOMPARE(shownNumbers(orders->filteredOrders()), shownNumbers(warm.filteredOrders()));
+        QCOMPARE(orders->filteredOrders().first().orderSerialNo, numbered(count));
+        QCOMPARE(orders->totalOrders(), warm.totalOrders());
+        QCOMPARE(orders->lastPage(), warm.lastPage());
+        QVERIFY(!orders->isLoading());
+        QVERIFY(orders->isOfflineMode());
+    }
+
+    // A page change or a search while a load waits for the local rows takes
+    // its place: the earlier load ends without showing its rows.
+    void laterLoadTakesTheWaitingOnesPlace_data()
+    {
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<QStringList>("expected");
+        QStringList secondPage;
+        for (int i = 75; i >= 51; --i)
+            secondPage << numbered(i);
+        QTest::newRow("page change") << false << secondPage;
+        QTest::newRow("search") << true << QStringList { numbered(7) };
+    }
+    void laterLoadTakesTheWaitingOnesPlace()
+    {
+        QFETCH(bool, search);
+        QFETCH(QStringList, expected);
+        ServiceRegistry::instance().put<NetworkConnectivityService>(offlineProbes());
+        rig.closePort();
+        storeNumbered(1, 60);
+        QTRY_VERIFY(localRowsCurrent(*orders));
+        run(orders->loadOfflineOrders());
+        QCOMPARE(orders->lastPage(), 3);
+        storeNumbered(61, 100); // more than a load reads in its own turn
+
+        QSignalSpy shown(orders.get(), &OrdersController::rowsChanged);
+        bool firstDone = false;
+        bool secondDone = false;
+        auto first = watched(orders->fetchOrders(), firstDone);
+        QVERIFY(orders->isLoading());
+        QVERIFY(!firstDone);
+        std::optional<QCoro::Task<>> second;
+        if (search) {
+            orders->setSearchQuery(numbered(7).mid(6));
+            orders->applyFilters();
+            secondDone = true;
+        } else {
+            second = watched(orders->goToPage(2), secondDone);
+        }
+        QTRY_VERIFY(firstDone && secondDone && !orders->isLoading());
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(shownNumbers(orders->filteredOrders()), expected);
+        QCOMPARE(orders->totalOrders(), search ? 1 : 100);
+        QCOMPARE(orders->currentPage(), search ? 1 : 2);
+    }
+
+    // The box going away while a load waits is said as today's failure is.
+    void readingErrorIsReported_data()
+    {
+        QTest::addColumn<bool>("search");
+        QTest::newRow("list") << false;
+        QTest::newRow("search") << true;
+    }
+    void readingErrorIsReported()
+    {
+        QFETCH(bool, search);
+        QVERIFY(db->saveCachedOrders({ row(71, "1071").toVariantMap(), row(72, "2072").toVariantMap() }));
+        storeNumbered(1, 60);
+        bool done = false;
+        QList<Order> found;
+        auto running = search ? watched(orders->searchOfflineOrders(QStringLiteral("1071")), done, &found)
+                              : watched(orders->loadOfflineOrders(), done);
+        QVERIFY(!done);
+        BoxStore::instance().closeBox(OfflineOrderStore::OrdersBox);
+        const QString error = local->store().storedBox().error;
+        QVERIFY(!error.isEmpty());
+        QTest::ignoreMessage(QtWarningMsg,
+            qPrintable((search ? QStringLiteral("searchOfflineOrders: failed to load pending orders: ")
+                               : QStringLiteral("loadOfflineOrders error: "))
+                + error));
+        QTRY_VERIFY(done);
+        if (search) {
+            QCOMPARE(shownNumbers(found), QStringList { "1071" });
+            return;
+        }
+        QCOMPARE(orders->listMessage(), QStringLiteral("No internet connection.\nFailed to load local orders: ") + error);
+        QCOMPARE(orders->errorMessage(), error);
+        QVERIFY(!orders->isLoading());
+        QVERIFY(orders->filteredOrders().isEmpty());
     }
 
     // --------------------------------------------------------- order page
