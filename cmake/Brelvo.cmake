@@ -140,7 +140,7 @@ function(brelvo_test_group_unit target batch)
   target_link_libraries(${target} PRIVATE brelvo_test_group_main)
   # File-local types in a test class's fields, once the source is included
   # by its unit.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # Each test folder's tests linked into one program, their sources compiled a
@@ -372,7 +372,7 @@ function(brelvo_unity_build target units_out)
   set(${units_out} ${units} PARENT_SCOPE)
   # GCC takes coroutine frames holding file-local types for types leaking
   # out of a header once the source is included by the unit.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # The header check of a library (cmake/HeaderCheck.cmake), after the
