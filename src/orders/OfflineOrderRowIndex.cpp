@@ -42,7 +42,7 @@ OfflineOrderRowIndex::Slot OfflineOrderRowIndex::slotOf(const BoxKey& key, const
     slot.readable = true;
     if (std::optional<Order> row = OfflineOrderRows::unsyncedRow(*order)) {
         const QDateTime date = filterDateOf(*row);
-        slot.row = Row { std::move(*row), date, order->createdAt };
+        slot.row = Row { key, std::move(*row), date, order->createdAt };
     }
     return slot;
 }
@@ -53,10 +53,47 @@ bool OfflineOrderRowIndex::isSame(const Slot& slot, const QVariant& value)
         && slot.stored.isSharedWith(*static_cast<const QVariantMap*>(value.constData()));
 }
 
+bool OfflineOrderRowIndex::isBefore(const Row* a, const Row* b)
+{
+    if (a->createdAt != b->createdAt)
+        return a->createdAt > b->createdAt;
+    return a->key < b->key;
+}
+
+void OfflineOrderRowIndex::applyWrites(const Box& box, const QList<BoxKey>& keys)
+{
+    for (const BoxKey& key : keys) {
+        const auto stored = box.entries().find(key);
+        auto old = m_slots.find(key);
+        if (old != m_slots.end()) {
+            if (stored != box.entries().end() && isSame(old->second, stored->second))
+                continue;
+            if (old->second.row)
+                m_sorted.erase(std::find(m_sorted.begin(), m_sorted.end(), &*old->second.row));
+            m_readable -= old->second.readable ? 1 : 0;
+            m_slots.erase(old);
+        }
+        if (stored == box.entries().end())
+            continue;
+        const Slot& slot = m_slots.emplace(key, slotOf(key, stored->second)).first->second;
+        ++m_recordsRead;
+        m_readable += slot.readable ? 1 : 0;
+        if (slot.row)
+            m_sorted.insert(std::upper_bound(m_sorted.begin(), m_sorted.end(), &*slot.row, isBefore), &*slot.row);
+    }
+    m_version = box.version();
+}
+
 bool OfflineOrderRowIndex::warm(const Box& box, int budget)
 {
     if (isCurrent(box))
         return true;
+    if (m_built && m_box == &box && !m_warmed) {
+        if (const auto keys = OfflineOrderStore::keysWrittenSince(box, m_version); keys && keys->size() <= budget) {
+            applyWrites(box, *keys);
+            return true;
+        }
+    }
     if (m_box != &box) {
         m_slots.clear();
         m_sorted.clear();
@@ -81,6 +118,12 @@ void OfflineOrderRowIndex::refresh(const Box& box)
 {
     if (isCurrent(box) && !m_warmed)
         return;
+    if (m_built && m_box == &box && !m_warmed) {
+        if (const auto keys = OfflineOrderStore::keysWrittenSince(box, m_version)) {
+            applyWrites(box, *keys);
+            return;
+        }
+    }
     std::map<BoxKey, Slot> next;
     bool changed = !m_built || m_box != &box || m_warmed;
     for (const auto& [key, value] : box.entries()) {
@@ -111,7 +154,7 @@ void OfflineOrderRowIndex::refresh(const Box& box)
         if (slot.row)
             m_sorted.push_back(&*slot.row);
     }
-    // Newest created first; equal times keep the key order.
+    // The slots are in key order: equal times keep it.
     std::stable_sort(m_sorted.begin(), m_sorted.end(),
         [](const Row* a, const Row* b) { return a->createdAt > b->createdAt; });
 }

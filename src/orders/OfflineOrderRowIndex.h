@@ -18,6 +18,7 @@
 class OfflineOrderRowIndex {
 public:
     struct Row {
+        BoxKey key;
         Order order;
         // What the date filter compares: the business date, else the raw
         // order date; invalid when neither reads (the row passes any range).
@@ -59,6 +60,11 @@ private:
     };
     static Slot slotOf(const BoxKey& key, const QVariant& value);
     static bool isSame(const Slot& slot, const QVariant& value);
+    // Newest created first; equal times in key order.
+    static bool isBefore(const Row* a, const Row* b);
+    // Follows the box's writes of these keys alone, each row moved to its
+    // place: a sale costs its own record, not a walk of every key.
+    void applyWrites(const Box& box, const QList<BoxKey>& keys);
 
     std::map<BoxKey, Slot> m_slots;
     std::vector<const Row*> m_sorted;

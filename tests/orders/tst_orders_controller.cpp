@@ -7,6 +7,7 @@
 #include "FakeReachability.h"
 #include "JsonKinds.h"
 #include "LocalOrderService.h"
+#include "OfflineOrderRowIndex.h"
 #include "OfflineOrderRows.h"
 #include "OfflineOrderStore.h"
 #include "Order.h"
@@ -746,6 +747,85 @@ private slots:
         QCOMPARE(orders->currentPage(), 1);
         QCOMPARE(orders->lastPage(), 1);
         QCOMPARE(shown(), QStringList { number(5) });
+    }
+
+    // The local rows kept from one load to the next follow each write as a
+    // fresh reading of the box would give them, newest first (equal times in
+    // key order); the store's own writes of one record are followed without
+    // a walk of the box, anyone else's with one.
+    void localRowsFollowEveryWrite_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("sales") << QStringList { "save 01 5", "save 02 7", "save 03 6" };
+        QTest::newRow("equal times") << QStringList { "save 03 5", "save 01 5", "save 02 5", "save 04 4" };
+        QTest::newRow("synced leaves") << QStringList { "save 01 5", "save 02 6", "synced 02", "synced 01" };
+        QTest::newRow("failed stays in place") << QStringList { "save 01 5", "save 02 6", "failed 01" };
+        QTest::newRow("rewritten newer") << QStringList { "save 01 5", "save 02 6", "save 01 9" };
+        QTest::newRow("pre-order leaves") << QStringList { "save 01 5", "save 02 6", "preorder 02" };
+        QTest::newRow("made unreadable and mended")
+            << QStringList { "save 01 5", "save 02 6", "break 01", "save 01 8" };
+        QTest::newRow("another writer") << QStringList { "save 01 5", "other 02 6", "save 03 7" };
+        QTest::newRow("removed") << QStringList { "save 01 5", "save 02 6", "remove 02", "save 03 4" };
+        QTest::newRow("reset of attempts") << QStringList { "save 01 5", "exhausted 01", "reset", "save 02 6" };
+    }
+    void localRowsFollowEveryWrite()
+    {
+        QFETCH(QStringList, steps);
+        const Box* box = *local->store().storedBox();
+        Box* writable = *db->box(OfflineOrderStore::OrdersBox);
+        const auto rowsOf = [](const OfflineOrderRowIndex& index) {
+            QStringList out;
+            for (const OfflineOrderRowIndex::Row* row : index.rows())
+                out << row->key.toString() + QLatin1Char(' ') + row->order.statusName.value_or(QString());
+            out << QString::number(index.readableCount());
+            return out;
+        };
+        OfflineOrderRowIndex kept;
+        kept.refresh(*box);
+        const QDateTime start(QDate(2025, 3, 10), QTime(9, 0));
+        for (const QString& step : std::as_const(steps)) {
+            const QStringList parts = step.split(QLatin1Char(' '));
+            const QString action = parts.at(0);
+            const QString number = parts.size() > 1 ? numbered(parts.at(1).toInt()) : QString();
+            const QDateTime at = parts.size() > 2 ? start.addSecs(parts.at(2).toInt() * 60) : start;
+            const quint64 before = box->version();
+            bool ownWrite = true;
+            if (action == QLatin1String("save")) {
+                store(offlineOrder(number, OfflineOrder::Pending, "{}", at));
+            } else if (action == QLatin1String("synced") || action == QLatin1String("failed")) {
+                QVERIFY(local->store().updateOfflineOrder(
+                    number, action == QLatin1String("synced") ? OfflineOrder::Synced : OfflineOrder::Failed));
+            } else if (action == QLatin1String("exhausted")) {
+                QVERIFY(local->store().updateOfflineOrder(number, OfflineOrder::Failed, { .syncAttempts = 10 }));
+            } else if (action == QLatin1String("preorder") || action == QLatin1String("break")) {
+                QVERIFY(*local->store().patchOfflineOrder(number, [&](QVariantMap& map) {
+                    if (action == QLatin1String("break"))
+                        map.insert(QStringLiteral("created_at"), QStringLiteral("never"));
+                    else
+                        map.insert(QStringLiteral("order_payload"), QStringLiteral(R"({"is_pre_order":true})"));
+                }));
+            } else if (action == QLatin1String("other")) {
+                QVERIFY(writable->put(BoxKey(number), offlineOrder(number, OfflineOrder::Pending, "{}", at).toDatabase()));
+                ownWrite = false;
+            } else if (action == QLatin1String("remove")) {
+                QVERIFY(writable->remove(BoxKey(number)));
+                ownWrite = false;
+            } else {
+                QCOMPARE(*local->store().resetExhaustedOrderAttempts(), 1);
+                ownWrite = false;
+            }
+            QCOMPARE(OfflineOrderStore::keysWrittenSince(*box, before).has_value(), ownWrite);
+            if (ownWrite)
+                QCOMPARE(*OfflineOrderStore::keysWrittenSince(*box, before), QList<BoxKey> { BoxKey(number) });
+            if (action == QLatin1String("break"))
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Skipping unreadable offline order " + number));
+            QVERIFY(kept.warm(*box, OrdersController::kLoadReads));
+            OfflineOrderRowIndex fresh;
+            if (action == QLatin1String("break"))
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Skipping unreadable offline order " + number));
+            fresh.refresh(*box);
+            QCOMPARE(rowsOf(kept), rowsOf(fresh));
+        }
     }
 
     void offlineSearchKeepsTheEightNewest()

@@ -19,6 +19,22 @@ std::optional<QVariantMap> storedMap(const QVariant& value)
     return std::nullopt;
 }
 
+// One record written by itself: the box went from `before` to `after`.
+struct OneRecordWrite {
+    const Box* box = nullptr;
+    quint64 before = 0;
+    quint64 after = 0;
+    BoxKey key;
+};
+// The latest such writes of every store of the process (the GUI thread's,
+// as the box's writes are); a reader further behind walks the box.
+constexpr qsizetype kKeptWrites = 64;
+QList<OneRecordWrite>& keptWrites()
+{
+    static QList<OneRecordWrite> writes;
+    return writes;
+}
+
 // The text keys of the box that start with prefix, in key order.
 template <typename Fn> void forEachWithPrefix(const Box& box, const QString& prefix, Fn fn)
 {
@@ -59,6 +75,31 @@ BoxResult<const Box*> OfflineOrderStore::storedBox() const
     return BoxResult<const Box*>(*box);
 }
 
+std::optional<QList<BoxKey>> OfflineOrderStore::keysWrittenSince(const Box& box, quint64 version)
+{
+    QList<BoxKey> keys;
+    quint64 at = version;
+    for (const OneRecordWrite& write : keptWrites()) {
+        if (write.box != &box || (keys.isEmpty() && write.before != at))
+            continue;
+        if (write.before != at)
+            return std::nullopt;
+        keys.append(write.key);
+        at = write.after;
+    }
+    if (at != box.version())
+        return std::nullopt;
+    return keys;
+}
+
+void OfflineOrderStore::keepWrite(const Box& box, quint64 versionBefore, const QString& localOrderNumber)
+{
+    QList<OneRecordWrite>& writes = keptWrites();
+    if (writes.size() >= kKeptWrites)
+        writes.removeFirst();
+    writes.append({ &box, versionBefore, box.version(), BoxKey(localOrderNumber) });
+}
+
 BoxStatus OfflineOrderStore::saveOfflineOrder(const OfflineOrder& order)
 {
     return saveOfflineOrder(order, {});
@@ -82,8 +123,13 @@ BoxStatus OfflineOrderStore::saveOfflineOrder(
         writes += with;
         written = BoxStore::instance().writeTogether(writes);
     }
-    if (written)
-        noteWritten(**box, versionBefore, order.localOrderNumber);
+    if (!written)
+        return written;
+    noteWritten(**box, versionBefore, order.localOrderNumber);
+    // Only this record of the box changed, unless a write beside it is to
+    // the box too.
+    if (std::none_of(with.begin(), with.end(), [&](const BoxWrite& w) { return w.box == *box; }))
+        keepWrite(**box, versionBefore, order.localOrderNumber);
     return written;
 }
 
@@ -212,6 +258,7 @@ BoxResult<bool> OfflineOrderStore::patchOfflineOrder(
     if (const BoxStatus written = (*box)->put(localOrderNumber, *map); !written)
         return BoxResult<bool>::failure(written);
     noteWritten(**box, versionBefore, localOrderNumber);
+    keepWrite(**box, versionBefore, localOrderNumber);
     return true;
 }
 

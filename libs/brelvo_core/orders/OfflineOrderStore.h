@@ -66,6 +66,10 @@ public:
     // The box as stored, for readers that keep their own view of it and
     // read again only what changed (Box::version(), the values' sharing).
     BoxResult<const Box*> storedBox() const;
+    // The keys the stores of this process wrote one record at a time since
+    // the box was at `version`, oldest first; none when another write came
+    // between or more were written than are kept: the reader walks the box.
+    static std::optional<QList<BoxKey>> keysWrittenSince(const Box& box, quint64 version);
     // Stored status "pending" or "failed", oldest createdAt first (unreadable
     // records skipped as above).
     BoxResult<QList<OfflineOrder>> getPendingOrders();
@@ -118,6 +122,7 @@ private:
     // Keeps the day's highest record current across this store's own write
     // of one record (a save or a patch).
     void noteWritten(const Box& box, quint64 versionBefore, const QString& localOrderNumber);
+    static void keepWrite(const Box& box, quint64 versionBefore, const QString& localOrderNumber);
 
     QPointer<DatabaseService> m_database;
     // The day's highest record as last found, good while the box is at the
