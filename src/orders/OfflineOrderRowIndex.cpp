@@ -99,16 +99,32 @@ bool OfflineOrderRowIndex::warm(const Box& box, int budget)
         m_sorted.clear();
         m_built = false;
         m_box = &box;
+        m_resume.reset();
+        m_readThrough = false;
     }
-    for (const auto& [key, value] : box.entries()) {
-        auto old = m_slots.find(key);
-        if (old != m_slots.end() && isSame(old->second, value))
-            continue;
-        if (budget-- <= 0)
+    if (!m_readThrough) {
+        // On from where the last slice stopped; what changed behind it since
+        // is read again by the refresh.
+        const auto& entries = box.entries();
+        int read = 0;
+        for (auto it = m_resume ? entries.lower_bound(*m_resume) : entries.begin(); it != entries.end(); ++it) {
+            auto old = m_slots.find(it->first);
+            if (old != m_slots.end() && isSame(old->second, it->second))
+                continue;
+            if (read == budget) {
+                m_resume = it->first;
+                return false;
+            }
+            m_slots.insert_or_assign(it->first, slotOf(it->first, it->second));
+            ++m_recordsRead;
+            ++read;
+            m_warmed = true;
+        }
+        m_resume.reset();
+        // After a long slice the sorted list is made in a call of its own.
+        m_readThrough = read > budget / 10;
+        if (m_readThrough)
             return false;
-        m_slots.insert_or_assign(key, slotOf(key, value));
-        ++m_recordsRead;
-        m_warmed = true;
     }
     refresh(box);
     return true;
@@ -144,6 +160,8 @@ void OfflineOrderRowIndex::refresh(const Box& box)
     m_version = box.version();
     m_built = true;
     m_warmed = false;
+    m_resume.reset();
+    m_readThrough = false;
     if (!changed)
         return;
 

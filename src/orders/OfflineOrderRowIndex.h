@@ -73,6 +73,9 @@ private:
     bool m_built = false;
     // Slots were read by warm() since the sorted list was made.
     bool m_warmed = false;
+    // Where warm() goes on reading; every record read, the sorted list due.
+    std::optional<BoxKey> m_resume;
+    bool m_readThrough = false;
     int m_readable = 0;
     qint64 m_recordsRead = 0;
 };

@@ -851,12 +851,16 @@ private slots:
     void firstLoadBeforeTheReading_data()
     {
         QTest::addColumn<bool>("search");
-        QTest::newRow("list") << false;
-        QTest::newRow("search") << true;
+        QTest::addColumn<bool>("writtenMeanwhile"); // a record read already synced, a sale
+        QTest::newRow("list") << false << false;
+        QTest::newRow("search") << true << false;
+        QTest::newRow("list, written while read") << false << true;
+        QTest::newRow("search, written while read") << true << true;
     }
     void firstLoadBeforeTheReading()
     {
         QFETCH(bool, search);
+        QFETCH(bool, writtenMeanwhile);
         const int count = 2 * OrdersController::kWarmSlice + 100;
         storeNumbered(1, count); // no turn since the list was made: nothing read
 
@@ -872,10 +876,14 @@ private slots:
             QCoreApplication::processEvents();
             mostInOneTurn = std::max(mostInOneTurn, orders->offlineRows().recordsRead() - read);
             read = orders->offlineRows().recordsRead();
+            if (writtenMeanwhile && turn == 1) {
+                QVERIFY(local->store().updateOfflineOrder(numbered(1), OfflineOrder::Synced));
+                storeNumbered(count + 1, count + 1);
+            }
         }
         QVERIFY(done);
         QVERIFY2(mostInOneTurn <= OrdersController::kWarmSlice, qPrintable(QString::number(mostInOneTurn)));
-        QCOMPARE(read, count);
+        QCOMPARE(read, writtenMeanwhile ? count + 2 : count);
 
         // A list that read every record before it was asked.
         OrdersController warm;
@@ -889,7 +897,7 @@ private slots:
         run(warm.loadOfflineOrders());
         QCOMPARE(warm.totalOrders(), count);
         QCOMPARE(shownNumbers(orders->filteredOrders()), shownNumbers(warm.filteredOrders()));
-        QCOMPARE(orders->filteredOrders().first().orderSerialNo, numbered(count));
+        QCOMPARE(orders->filteredOrders().first().orderSerialNo, numbered(writtenMeanwhile ? count + 1 : count));
         QCOMPARE(orders->totalOrders(), warm.totalOrders());
         QCOMPARE(orders->lastPage(), warm.lastPage());
         QVERIFY(!orders->isLoading());
