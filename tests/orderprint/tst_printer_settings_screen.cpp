@@ -4,14 +4,13 @@
 #include "PrintingRig.h"
 #include "PrintingTestSupport.h"
 #include "QmlScreenHarness.h"
+#include "RefusedBoxWrites.h"
 #include "VisualItems.h"
 
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -79,23 +78,6 @@ QList<ThermalPrinter> threePrinters(quint16 port = 1)
     return { printer("counter", PrinterPurpose::receipt, std::nullopt, port),
         printer("kitchen", PrinterPurpose::kot, QStringLiteral("Bar"), port),
         printer("any", PrinterPurpose::custom, std::nullopt, port) };
-}
-
-// The printer box's file refuses every write from now on, as a full or
-// failing disk would.
-bool refusePrinterWrites()
-{
-    const QByteArray path
-        = BoxStore::instance().boxFilePath(PrinterStorage::boxName).toUtf8();
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open(path.constData(), &db) == SQLITE_OK;
-    for (const char* event : { "INSERT", "UPDATE", "DELETE" }) {
-        const QByteArray sql = QByteArray("CREATE TRIGGER refuse_") + event + " BEFORE " + event
-            + " ON entries BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END";
-        ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    sqlite3_close(db);
-    return ok;
 }
 
 } // namespace
@@ -260,7 +242,7 @@ private slots:
         QFETCH(bool, refuseWrites);
         ScreenRig s(threePrinters());
         if (refuseWrites)
-            QVERIFY(refusePrinterWrites());
+            QVERIFY(refuseBoxWrites(BoxStore::instance(), PrinterStorage::boxName));
         if (fieldChange) {
             s.controller->setPaperSize(id, 58);
             QTRY_VERIFY(s.controller->notice()->shown());

@@ -29,6 +29,7 @@ QThreadPool& writerThread()
 
 struct BoxBackgroundWrite::State {
     BoxStore* store = nullptr;
+    BoxDiskWait diskWait = BoxDiskWait::Skipped;
     QList<BoxEncodedWrite> writes;
     // The writer's results, read by the store's thread once written.
     QList<BoxStatus> results;
@@ -38,6 +39,7 @@ struct BoxBackgroundWrite::State {
     bool handedOver = false; // written, and its settle posted (or nowhere to post)
     // The store's thread only.
     bool settled = false;
+    qsizetype applied = 0;
     std::atomic_bool posted { false }; // the posted settle has run, or none can be posted
     BoxStatus status;
     std::vector<std::function<void()>> callbacks;
@@ -45,24 +47,29 @@ struct BoxBackgroundWrite::State {
     // On the writer thread.
     void write()
     {
+        // A durable write runs as the box's own would: its file's disk wait
+        // and checkpoints as they are.
+        const bool skipWait = diskWait == BoxDiskWait::Skipped;
         for (BoxEncodedWrite& w : writes) {
             BoxFile* file = w.box->m_file.get();
             QString error;
-            bool good = file->exec("PRAGMA synchronous=NORMAL", &error);
-            if (good && file->connection->checkpointer)
+            bool good = !skipWait || file->exec("PRAGMA synchronous=NORMAL", &error);
+            if (good && skipWait && file->connection->checkpointer)
                 file->connection->checkpointer->setBulk(true);
-            const bool batch = w.removals.size() + w.puts.entries.size() > 1;
+            const qsizetype statements
+                = (w.clearFirst ? 1 : 0) + w.removals.size() + w.puts.entries.size();
+            const bool batch = statements > 1;
             good = good && (!batch || file->exec("BEGIN IMMEDIATE", &error));
-            if (good) {
-                good = w.box->writeRows(false, w.removals, w.puts.entries, &error)
+            if (good && statements > 0) {
+                good = w.box->writeRows(w.clearFirst, w.removals, w.puts.entries, &error)
                     && (!batch || file->exec("COMMIT", &error));
                 if (!good && batch)
                     file->exec("ROLLBACK", nullptr);
             }
-            if (file->connection->checkpointer)
+            if (skipWait && file->connection->checkpointer)
                 file->connection->checkpointer->setBulk(false);
             QString restoring;
-            if (!file->exec("PRAGMA synchronous=FULL", &restoring) && good) {
+            if (skipWait && !file->exec("PRAGMA synchronous=FULL", &restoring) && good) {
                 // The rows are in; later writes would not wait for the disk.
                 results.append(BoxStatus::failure(
                     QStringLiteral("Box \"%1\": %2").arg(w.box->name(), restoring)));
@@ -103,7 +110,10 @@ struct BoxBackgroundWrite::State {
                     status = result;
                 continue;
             }
-            w.box->applyToMemory(false, w.removals, w.puts.entries);
+            ++applied;
+            if (!w.clearFirst && w.removals.isEmpty() && w.puts.entries.isEmpty())
+                continue; // nothing written, as a box's own empty write
+            w.box->applyToMemory(w.clearFirst, w.removals, w.puts.entries);
             ++store->m_commits;
         }
         writes.clear();
@@ -133,6 +143,11 @@ bool BoxBackgroundWrite::isSettled() const
 BoxStatus BoxBackgroundWrite::status() const
 {
     return m_state->status;
+}
+
+qsizetype BoxBackgroundWrite::appliedCount() const
+{
+    return m_state->applied;
 }
 
 void BoxBackgroundWrite::waitWritten() const
@@ -167,11 +182,13 @@ bool BoxBackgroundWrite::involves(const BoxConnection* connection) const
     return false;
 }
 
-std::shared_ptr<BoxBackgroundWrite> BoxStore::writeInBackground(QList<BoxEncodedWrite> writes)
+std::shared_ptr<BoxBackgroundWrite> BoxStore::writeInBackground(
+    QList<BoxEncodedWrite> writes, BoxDiskWait diskWait)
 {
     settleBackground();
     auto state = std::make_shared<BoxBackgroundWrite::State>();
     state->store = this;
+    state->diskWait = diskWait;
     auto handle = std::make_shared<BoxBackgroundWrite>(state);
     const auto postSettle = [state] {
         QObject* app = QCoreApplication::instance();
@@ -209,9 +226,15 @@ std::shared_ptr<BoxBackgroundWrite> BoxStore::writeInBackground(QList<BoxEncoded
             break;
     }
     if (!checked || m_txnDepth > 0) {
-        // Inside a transaction the rows join it, written here.
-        for (qsizetype i = 0; checked && i < writes.size(); ++i)
-            checked = writes[i].box->updateEncoded(writes[i].removals, std::move(writes[i].puts));
+        // Inside a transaction the rows join it, written here (encoded for
+        // the box as it is open, checked above).
+        for (qsizetype i = 0; checked && i < writes.size(); ++i) {
+            BoxEncodedWrite& w = writes[i];
+            checked = w.box->writeEncoded(
+                w.clearFirst, w.removals, w.puts.entries, BoxStatus::success());
+            if (checked)
+                ++state->applied;
+        }
         state->settled = true;
         state->written = true;
         state->handedOver = true;

@@ -82,7 +82,8 @@ public:
     // BoxBackgroundWrite), after the one before it is settled. Inside a
     // transaction, or when a box or key is refused, nothing goes to the
     // writer: the write is made (or refused) here and is settled already.
-    std::shared_ptr<BoxBackgroundWrite> writeInBackground(QList<BoxEncodedWrite> writes);
+    std::shared_ptr<BoxBackgroundWrite> writeInBackground(
+        QList<BoxEncodedWrite> writes, BoxDiskWait diskWait = BoxDiskWait::Skipped);
     // Blocks until the writer thread has written the rows it was given; their
     // memory follows from the event loop (tests, benchmarks).
     void waitForBackgroundRows() const;

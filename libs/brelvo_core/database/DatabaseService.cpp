@@ -379,6 +379,40 @@ BoxResult<Box*> DatabaseService::box(const QString& name)
         QStringLiteral("Box not found. Did you forget to call openBox(\"%1\")?").arg(name));
 }
 
+BoxStatus DatabaseService::writeBox(Box* box, bool clearFirst, const QList<BoxKey>& removals,
+    const Box::EntryList& puts, GatheredWrites* gather, std::function<void()> then)
+{
+    if (!gather) {
+        const BoxStatus st = clearFirst ? box->replaceAll(puts) : box->update(removals, puts);
+        if (st && then)
+            then();
+        return st;
+    }
+    // Encoded now, so a value the box refuses fails this save, as its own
+    // write would.
+    BoxEncodedWrite write { box, removals, { box->encoder(), {} }, clearFirst };
+    if (const BoxStatus encoded = write.puts.encoder.encode(puts, &write.puts.entries); !encoded)
+        return encoded;
+    gather->writes.append(std::move(write));
+    if (then)
+        gather->then(std::move(then));
+    return BoxStatus::success();
+}
+
+void DatabaseService::writeInBackground(
+    GatheredWrites gathered, std::function<void(BoxStatus)> done)
+{
+    const auto write
+        = BoxStore::instance().writeInBackground(std::move(gathered.writes), BoxDiskWait::Kept);
+    write->whenSettled([write, followUps = std::move(gathered.followUps), done = std::move(done)] {
+        for (const auto& [after, followUp] : followUps) {
+            if (after <= write->appliedCount())
+                followUp();
+        }
+        done(write->status());
+    });
+}
+
 void DatabaseService::closeDatabase()
 {
     const bool wasOpen = s_opened || !BoxStore::instance().openBoxNames().isEmpty();

@@ -2,6 +2,7 @@
 
 #include "BoxStore.h"
 #include "CachedEmployeeCredential.h"
+#include "GatheredWrites.h"
 #include "SpecialGroupsSnapshot.h"
 
 #include <QCborMap>
@@ -54,7 +55,9 @@ private:
 // "brelvo" folder, and the operations on rosters, documents, queues, print
 // records and offline credentials. Every operation first opens the database
 // when it is not open. All synchronous, on the GUI thread; failures come back
-// as BoxStatus/BoxResult with the store's error text.
+// as BoxStatus/BoxResult with the store's error text. A save that takes
+// GatheredWrites adds its checked write there instead of making it, for
+// writeInBackground.
 class DatabaseService : public QObject {
     Q_OBJECT
 public:
@@ -91,6 +94,14 @@ public:
     static void setTenantProvider(std::function<qint64()> provider);
     static qint64 currentTenantId();
 
+    // Writes what the saves gathered on the box store's writer thread, each
+    // write durable as the save's own, so this thread neither runs SQLite
+    // nor waits for the disk; memory changes when they are settled. `done`
+    // runs on this thread then, with the first failure, after the
+    // follow-ups of the writes that are in memory (never from inside a box
+    // call).
+    void writeInBackground(GatheredWrites gathered, std::function<void(BoxStatus)> done);
+
     // ---- set-up and lifecycle ----
     BoxStatus initialize();
     BoxStatus ensureInitialized();
@@ -111,13 +122,14 @@ public:
         qint64 employeeId, const QString& pin);
 
     // ---- rosters ----
-    BoxStatus saveCustomers(const QVariantList& customers);
+    BoxStatus saveCustomers(const QVariantList& customers, GatheredWrites* gather = nullptr);
     BoxResult<QVariantList> getCachedCustomers();
-    BoxStatus saveCustomerAddresses(qint64 customerId, const QVariantList& addresses);
+    BoxStatus saveCustomerAddresses(
+        qint64 customerId, const QVariantList& addresses, GatheredWrites* gather = nullptr);
     BoxResult<QVariantList> getCachedCustomerAddresses(qint64 customerId);
     // Also deletes the cached credentials of employees the roster drops or
     // marks with status 10 (an empty roster deletes none).
-    BoxStatus saveEmployees(const QVariantList& employees);
+    BoxStatus saveEmployees(const QVariantList& employees, GatheredWrites* gather = nullptr);
     BoxResult<QVariantList> getCachedEmployees();
 
     // ---- dining sections and tables ----
@@ -159,7 +171,7 @@ public:
     BoxStatus saveOffers(const QVariantList& offerRows);
     // A successful pull: the stored offers become exactly these, so withdrawn
     // offers stop applying.
-    BoxStatus replaceOffers(const QVariantList& offerRows);
+    BoxStatus replaceOffers(const QVariantList& offerRows, GatheredWrites* gather = nullptr);
     // Rows sorted by name.
     BoxResult<QVariantList> getOffers();
     // The decoded complete offer objects, in offer id order.
@@ -170,14 +182,15 @@ public:
     BoxResult<QList<StoredOfferText>> getOffersCompleteJsonTexts();
     // The object of one such text; none, logged, when it is no JSON object.
     static std::optional<QJsonObject> decodeOfferCompleteJson(const StoredOfferText& row);
-    BoxStatus saveSpecialGroupsSnapshot(const SpecialGroupsSnapshot& snapshot);
+    BoxStatus saveSpecialGroupsSnapshot(
+        const SpecialGroupsSnapshot& snapshot, GatheredWrites* gather = nullptr);
     // Nothing unless the stored snapshot is of that branch; never fails.
     std::optional<SpecialGroupsSnapshot> getSpecialGroupsSnapshot(qint64 branchId);
-    BoxStatus clearSpecialGroups();
-    BoxStatus saveTaxGroups(const QVariantList& groups);
+    BoxStatus clearSpecialGroups(GatheredWrites* gather = nullptr);
+    BoxStatus saveTaxGroups(const QVariantList& groups, GatheredWrites* gather = nullptr);
     BoxResult<QVariantList> getCachedTaxGroups();
     // Replaces every stock object; later objects of one item win.
-    BoxStatus saveItemStocks(const QVariantList& stocks);
+    BoxStatus saveItemStocks(const QVariantList& stocks, GatheredWrites* gather = nullptr);
     // The three below never open the database: closed, they do nothing.
     std::optional<QVariantMap> getItemStockSync(qint64 itemId) const;
     void deductItemStockLocal(qint64 itemId, double quantity);
@@ -186,8 +199,9 @@ public:
     static int stockVersion() { return StockVersion::instance().value(); }
 
     // ---- sync metadata ----
-    BoxStatus setSyncMetadata(const QString& key, const QString& value);
-    BoxStatus updateLastSyncTime(const QString& entity);
+    BoxStatus setSyncMetadata(
+        const QString& key, const QString& value, GatheredWrites* gather = nullptr);
+    BoxStatus updateLastSyncTime(const QString& entity, GatheredWrites* gather = nullptr);
 
     // ---- print records (the stored maps; PrintRecord reads them) ----
     BoxStatus savePrintRecord(const QVariantMap& storedRecord);
@@ -211,11 +225,16 @@ private:
     std::optional<QByteArray> getOrCreateEncryptionKey(QString* error);
     void clearStaleLockFiles(const QString& folder);
     BoxStatus clearBoxes(const QStringList& names);
-    BoxStatus saveRoster(const QString& boxName, const QVariantList& list, const QString& what);
+    // A save's one write, made now or gathered; `then` follows it once the
+    // write is in memory.
+    static BoxStatus writeBox(Box* box, bool clearFirst, const QList<BoxKey>& removals,
+        const Box::EntryList& puts, GatheredWrites* gather, std::function<void()> then = {});
+    BoxStatus saveRoster(const QString& boxName, const QVariantList& list, const QString& what,
+        GatheredWrites* gather, std::function<void()> then = {});
     BoxResult<QVariantList> readRoster(const QString& boxName);
     BoxResult<QList<QVariantMap>> readPrintRecords(
         const std::function<bool(const QVariantMap&)>& keep);
     void dropCredentialsNotIn(const QVariantList& employees);
-    BoxStatus writeOffers(const QVariantList& offerRows, bool replace);
+    BoxStatus writeOffers(const QVariantList& offerRows, bool replace, GatheredWrites* gather);
     void changeItemStockLocal(qint64 itemId, double delta, bool clampAtZero);
 };

@@ -119,16 +119,17 @@ BoxResult<std::optional<QVariantMap>> DatabaseService::getBranchSettings(qint64 
 
 // --------------------------------------------------------------- metadata
 
-BoxStatus DatabaseService::setSyncMetadata(const QString& key, const QString& value)
+BoxStatus DatabaseService::setSyncMetadata(
+    const QString& key, const QString& value, GatheredWrites* gather)
 {
     const BoxResult<Box*> b = box(kSyncMetadata);
     if (!b)
         return b.status();
-    return (*b)->put(key, value);
+    return writeBox(*b, false, {}, { { key, value } }, gather);
 }
 
-BoxStatus DatabaseService::updateLastSyncTime(const QString& entity)
+BoxStatus DatabaseService::updateLastSyncTime(const QString& entity, GatheredWrites* gather)
 {
     return setSyncMetadata(
-        entity + QStringLiteral("_last_sync"), isoLocal(Clock::instance().now()));
+        entity + QStringLiteral("_last_sync"), isoLocal(Clock::instance().now()), gather);
 }

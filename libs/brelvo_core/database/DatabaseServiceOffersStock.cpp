@@ -27,7 +27,8 @@ StockVersion& StockVersion::instance()
 
 // ----------------------------------------------------------------- offers
 
-BoxStatus DatabaseService::writeOffers(const QVariantList& offerRows, bool replace)
+BoxStatus DatabaseService::writeOffers(
+    const QVariantList& offerRows, bool replace, GatheredWrites* gather)
 {
     const BoxResult<Box*> b = box(kOffers);
     if (!b)
@@ -42,17 +43,17 @@ BoxStatus DatabaseService::writeOffers(const QVariantList& offerRows, bool repla
                                           .arg(map.value(QStringLiteral("id")).toString()));
         entries.append({ key, map });
     }
-    return replace ? (*b)->replaceAll(entries) : (*b)->putAll(entries);
+    return writeBox(*b, replace, {}, entries, gather);
 }
 
 BoxStatus DatabaseService::saveOffers(const QVariantList& offerRows)
 {
-    return writeOffers(offerRows, false);
+    return writeOffers(offerRows, false, nullptr);
 }
 
-BoxStatus DatabaseService::replaceOffers(const QVariantList& offerRows)
+BoxStatus DatabaseService::replaceOffers(const QVariantList& offerRows, GatheredWrites* gather)
 {
-    return writeOffers(offerRows, true);
+    return writeOffers(offerRows, true, gather);
 }
 
 BoxResult<QVariantList> DatabaseService::getOffers()
@@ -122,14 +123,15 @@ std::optional<QJsonObject> DatabaseService::decodeOfferCompleteJson(const Stored
 
 // ---------------------------------------------------------- special groups
 
-BoxStatus DatabaseService::saveSpecialGroupsSnapshot(const SpecialGroupsSnapshot& snapshot)
+BoxStatus DatabaseService::saveSpecialGroupsSnapshot(
+    const SpecialGroupsSnapshot& snapshot, GatheredWrites* gather)
 {
     const BoxResult<Box*> b = box(kSpecialGroups);
     if (!b)
         return b.status();
     const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(snapshot.toJson()))
                                 .toJson(QJsonDocument::Compact);
-    return (*b)->put(kSnapshotKey, QString::fromUtf8(json));
+    return writeBox(*b, false, {}, { { kSnapshotKey, QString::fromUtf8(json) } }, gather);
 }
 
 std::optional<SpecialGroupsSnapshot> DatabaseService::getSpecialGroupsSnapshot(qint64 branchId)
@@ -170,17 +172,17 @@ std::optional<SpecialGroupsSnapshot> DatabaseService::getSpecialGroupsSnapshot(q
     }
 }
 
-BoxStatus DatabaseService::clearSpecialGroups()
+BoxStatus DatabaseService::clearSpecialGroups(GatheredWrites* gather)
 {
     const BoxResult<Box*> b = box(kSpecialGroups);
     if (!b)
         return b.status();
-    return (*b)->clear();
+    return writeBox(*b, true, {}, {}, gather);
 }
 
 // -------------------------------------------------------------- tax groups
 
-BoxStatus DatabaseService::saveTaxGroups(const QVariantList& groups)
+BoxStatus DatabaseService::saveTaxGroups(const QVariantList& groups, GatheredWrites* gather)
 {
     const BoxResult<Box*> b = box(kTaxGroups);
     if (!b)
@@ -198,10 +200,10 @@ BoxStatus DatabaseService::saveTaxGroups(const QVariantList& groups)
         }
         entries.append({ key, deepConvertToStringKeyedMap(map) });
     }
-    if (const BoxStatus st = (*b)->replaceAll(entries); !st)
-        return st;
-    info(QStringLiteral("DatabaseService: Cached %1 tax groups").arg(groups.size()));
-    return BoxStatus::success();
+    const qsizetype count = groups.size();
+    return writeBox(*b, true, {}, entries, gather, [count] {
+        info(QStringLiteral("DatabaseService: Cached %1 tax groups").arg(count));
+    });
 }
 
 BoxResult<QVariantList> DatabaseService::getCachedTaxGroups()
@@ -220,7 +222,7 @@ BoxResult<QVariantList> DatabaseService::getCachedTaxGroups()
 
 // ------------------------------------------------------------- item stocks
 
-BoxStatus DatabaseService::saveItemStocks(const QVariantList& stocks)
+BoxStatus DatabaseService::saveItemStocks(const QVariantList& stocks, GatheredWrites* gather)
 {
     const BoxResult<Box*> b = box(kItemStocks);
     if (!b)
@@ -237,10 +239,7 @@ BoxStatus DatabaseService::saveItemStocks(const QVariantList& stocks)
     entries.reserve(byItem.size());
     for (auto it = byItem.cbegin(); it != byItem.cend(); ++it)
         entries.append({ BoxKey(it.key()), it.value() });
-    if (const BoxStatus st = (*b)->replaceAll(entries); !st)
-        return st;
-    StockVersion::instance().bump();
-    return BoxStatus::success();
+    return writeBox(*b, true, {}, entries, gather, [] { StockVersion::instance().bump(); });
 }
 
 std::optional<QVariantMap> DatabaseService::getItemStockSync(qint64 itemId) const

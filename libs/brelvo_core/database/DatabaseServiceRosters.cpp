@@ -3,14 +3,16 @@
 
 #include "Clock.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 using namespace DatabaseDetail;
 
 // ---------------------------------------------------------------- rosters
 
-BoxStatus DatabaseService::saveRoster(
-    const QString& boxName, const QVariantList& list, const QString& what)
+BoxStatus DatabaseService::saveRoster(const QString& boxName, const QVariantList& list,
+    const QString& what, GatheredWrites* gather, std::function<void()> then)
 {
     const BoxResult<Box*> b = box(boxName);
     if (!b)
@@ -28,10 +30,12 @@ BoxStatus DatabaseService::saveRoster(
         entries.append({ key, map });
     }
     // One transaction: a failed save keeps the previous roster whole.
-    if (const BoxStatus st = (*b)->replaceAll(entries); !st)
-        return st;
-    info(QStringLiteral("DatabaseService: Cached %1 %2").arg(list.size()).arg(what));
-    return BoxStatus::success();
+    const qsizetype count = list.size();
+    return writeBox(*b, true, {}, entries, gather, [count, what, then = std::move(then)] {
+        info(QStringLiteral("DatabaseService: Cached %1 %2").arg(count).arg(what));
+        if (then)
+            then();
+    });
 }
 
 BoxResult<QVariantList> DatabaseService::readRoster(const QString& boxName)
@@ -50,9 +54,9 @@ BoxResult<QVariantList> DatabaseService::readRoster(const QString& boxName)
     return out;
 }
 
-BoxStatus DatabaseService::saveCustomers(const QVariantList& customers)
+BoxStatus DatabaseService::saveCustomers(const QVariantList& customers, GatheredWrites* gather)
 {
-    return saveRoster(kCustomers, customers, QStringLiteral("customers"));
+    return saveRoster(kCustomers, customers, QStringLiteral("customers"), gather);
 }
 
 BoxResult<QVariantList> DatabaseService::getCachedCustomers()
@@ -60,12 +64,13 @@ BoxResult<QVariantList> DatabaseService::getCachedCustomers()
     return readRoster(kCustomers);
 }
 
-BoxStatus DatabaseService::saveEmployees(const QVariantList& employees)
+BoxStatus DatabaseService::saveEmployees(const QVariantList& employees, GatheredWrites* gather)
 {
-    const BoxStatus st = saveRoster(kEmployees, employees, QStringLiteral("employees"));
-    if (st)
-        dropCredentialsNotIn(employees);
-    return st;
+    return saveRoster(kEmployees, employees, QStringLiteral("employees"), gather,
+        [self = QPointer<DatabaseService>(this), employees] {
+            if (self)
+                self->dropCredentialsNotIn(employees);
+        });
 }
 
 BoxResult<QVariantList> DatabaseService::getCachedEmployees()
@@ -73,7 +78,8 @@ BoxResult<QVariantList> DatabaseService::getCachedEmployees()
     return readRoster(kEmployees);
 }
 
-BoxStatus DatabaseService::saveCustomerAddresses(qint64 customerId, const QVariantList& addresses)
+BoxStatus DatabaseService::saveCustomerAddresses(
+    qint64 customerId, const QVariantList& addresses, GatheredWrites* gather)
 {
     const BoxResult<Box*> b = box(kCustomerAddresses);
     if (!b)
@@ -81,14 +87,13 @@ BoxStatus DatabaseService::saveCustomerAddresses(qint64 customerId, const QVaria
     QVariantList copies;
     for (const QVariant& a : addresses)
         copies.append(asMap(a).value_or(QVariantMap {}));
-    if (const BoxStatus st
-        = (*b)->put(customerId, QVariantMap { { QStringLiteral("addresses"), copies } });
-        !st)
-        return st;
-    info(QStringLiteral("DatabaseService: Cached %1 addresses for customer %2")
-             .arg(addresses.size())
-             .arg(customerId));
-    return BoxStatus::success();
+    const qsizetype count = addresses.size();
+    return writeBox(*b, false, {}, { { customerId, QVariantMap { { QStringLiteral("addresses"), copies } } } },
+        gather, [count, customerId] {
+            info(QStringLiteral("DatabaseService: Cached %1 addresses for customer %2")
+                     .arg(count)
+                     .arg(customerId));
+        });
 }
 
 BoxResult<QVariantList> DatabaseService::getCachedCustomerAddresses(qint64 customerId)

@@ -95,12 +95,50 @@ QFuture<CatalogueStore::EncodedBatch> encodeOffThread(const SyncService::JobRunn
         });
 }
 
+// The gathered writes made on the box store's writer thread while this
+// thread runs its events; throws the first failure. The database is used
+// only before the wait: the caller checks what is left after it.
+QCoro::Task<void> writeGathered(DatabaseService* database, GatheredWrites writes)
+{
+    auto settled = std::make_shared<asyncwait::OneShot<BoxStatus>>();
+    database->writeInBackground(
+        std::move(writes), [settled](BoxStatus status) { settled->set(std::move(status)); });
+    const BoxStatus status = co_await asyncwait::awaitOneShot(settled);
+    throwIfFailed(status);
+}
+
+// The branch a special groups answer is for: its own, else the last known.
+std::optional<qint64> specialGroupsBranch(const QVariantMap& answer)
+{
+    const QVariant raw = answer.value(QStringLiteral("branch_id"));
+    if (isNumber(raw))
+        return qint64(raw.toDouble());
+    bool ok = false;
+    const qint64 parsed = raw.toString().trimmed().toLongLong(&ok);
+    if (ok)
+        return parsed;
+    if (const auto last = BranchInfoManager::lastBranchId())
+        return qint64(*last);
+    return std::nullopt;
+}
+
+BoxStatus saveTaxGroupsAndTime(
+    DatabaseService& database, const QVariantList& groups, GatheredWrites& writes)
+{
+    const BoxStatus st = database.saveTaxGroups(groups, &writes);
+    return st ? database.updateLastSyncTime(QStringLiteral("tax_groups"), &writes) : st;
+}
+
 } // namespace
 
-void SyncService::markSynced(const QString& entity)
+QCoro::Task<void> SyncService::markSynced(QString entity)
 {
-    if (m_database)
-        throwIfFailed(m_database->updateLastSyncTime(entity));
+    if (!m_database)
+        co_return;
+    GatheredWrites writes;
+    throwIfFailed(m_database->updateLastSyncTime(entity, &writes));
+    auto written = writeGathered(m_database, std::move(writes));
+    co_await std::move(written);
 }
 
 void SyncService::storeCategories(const QList<StoredCategory>& categories)
@@ -240,11 +278,32 @@ QCoro::Task<bool> SyncService::syncAll()
         if (!self)
             co_return false;
     }
-    m_lastSyncTime = Clock::instance().now();
+    const QDateTime finished = Clock::instance().now();
+    if (m_database) {
+        // A pull whose time could not be stored is not reported as done.
+        try {
+            GatheredWrites writes;
+            throwIfFailed(m_database->setSyncMetadata(QStringLiteral("last_full_sync"),
+                DatabaseService::isoLocal(finished), &writes));
+            auto written = writeGathered(m_database, std::move(writes));
+            co_await std::move(written);
+        } catch (...) {
+            ok = false;
+            failure = errorText();
+        }
+        if (!self)
+            co_return false;
+    }
+    if (!ok) {
+        m_syncError = QStringLiteral("Sync failed: ") + failure;
+        warn(QStringLiteral("SyncService: ") + m_syncError);
+        emit syncErrorChanged();
+        m_isSyncing = false;
+        emit isSyncingChanged();
+        co_return false;
+    }
+    m_lastSyncTime = finished;
     emit lastSyncTimeChanged();
-    if (m_database)
-        m_database->setSyncMetadata(
-            QStringLiteral("last_full_sync"), DatabaseService::isoLocal(m_lastSyncTime));
     m_isSyncing = false;
     emit isSyncingChanged();
     co_return true;
@@ -265,7 +324,10 @@ QCoro::Task<void> SyncService::syncCategories()
         if (!self)
             co_return;
         storeCategories(categories);
-        markSynced(QStringLiteral("categories"));
+        auto marked = markSynced(QStringLiteral("categories"));
+        co_await std::move(marked);
+        if (!self)
+            co_return;
         info(QStringLiteral("SyncService: Synced %1 categories").arg(categories.size()));
     } catch (...) {
         if (self)
@@ -289,7 +351,10 @@ QCoro::Task<void> SyncService::syncProducts()
         co_await storeProducts(products);
         if (!self)
             co_return;
-        markSynced(QStringLiteral("products"));
+        auto marked = markSynced(QStringLiteral("products"));
+        co_await std::move(marked);
+        if (!self)
+            co_return;
         info(QStringLiteral("SyncService: Synced %1 products").arg(products.size()));
         co_await asyncwait::releaseInSteps(std::move(products), this);
     } catch (...) {
@@ -299,44 +364,50 @@ QCoro::Task<void> SyncService::syncProducts()
     }
 }
 
-QCoro::Task<void> SyncService::fetchAndStore(QString kind, Slot<QVariantList> fetch,
-    std::function<BoxStatus(const QVariantList&)> store)
+QCoro::Task<bool> SyncService::fetchAndStore(QString kind, Slot<QVariantList> fetch,
+    std::function<BoxStatus(const QVariantList&, GatheredWrites&)> store)
 {
     if (!fetch)
-        co_return;
+        co_return false;
     const QString what = kind;
     QPointer<SyncService> self(this);
     try {
         auto task = fetch();
         const QVariantList answer = co_await std::move(task);
         if (!self)
-            co_return;
+            co_return false;
         if (!m_database)
             throw std::runtime_error("no local database");
-        throwIfFailed(store(answer));
+        GatheredWrites writes;
+        throwIfFailed(store(answer, writes));
+        auto written = writeGathered(m_database, std::move(writes));
+        co_await std::move(written);
+        if (!self)
+            co_return false;
         info(QStringLiteral("SyncService: Synced %1 %2").arg(answer.size()).arg(what));
+        co_return true;
     } catch (...) {
         if (self)
             warn(QStringLiteral("SyncService: Failed to sync %1 (non-critical): %2")
                      .arg(what, errorText()));
     }
+    co_return false;
 }
 
 QCoro::Task<int> SyncService::fetchAndStoreOffers()
 {
     int count = 0;
-    auto task = fetchAndStore(
-        QStringLiteral("offers"), fetchOffersFromApi, [this, &count](const QVariantList& rows) {
+    auto task = fetchAndStore(QStringLiteral("offers"), fetchOffersFromApi,
+        [this, &count](const QVariantList& rows, GatheredWrites& writes) {
             // Offers the back office no longer lists stop applying.
-            BoxStatus st = m_database->replaceOffers(rows);
+            BoxStatus st = m_database->replaceOffers(rows, &writes);
             if (st)
-                st = m_database->updateLastSyncTime(QStringLiteral("offers"));
-            if (st)
-                count = int(rows.size());
+                st = m_database->updateLastSyncTime(QStringLiteral("offers"), &writes);
+            count = int(rows.size());
             return st;
         });
-    co_await std::move(task);
-    co_return count;
+    const bool stored = co_await std::move(task);
+    co_return stored ? count : 0;
 }
 
 QCoro::Task<void> SyncService::syncOffers()
@@ -354,10 +425,9 @@ QCoro::Task<void> SyncService::syncTaxGroups()
         info(QStringLiteral("SyncService: fetchTaxGroupsFromApi callback not set"));
         co_return;
     }
-    auto task = fetchAndStore(
-        QStringLiteral("tax groups"), fetchTaxGroupsFromApi, [this](const QVariantList& groups) {
-            BoxStatus st = m_database->saveTaxGroups(groups);
-            return st ? m_database->updateLastSyncTime(QStringLiteral("tax_groups")) : st;
+    auto task = fetchAndStore(QStringLiteral("tax groups"), fetchTaxGroupsFromApi,
+        [this](const QVariantList& groups, GatheredWrites& writes) {
+            return saveTaxGroupsAndTime(*m_database, groups, writes);
         });
     co_await std::move(task);
 }
@@ -383,7 +453,12 @@ QCoro::Task<void> SyncService::syncItemStocks()
         }
         if (!m_database)
             throw std::runtime_error("no local database");
-        throwIfFailed(m_database->saveItemStocks(answer));
+        GatheredWrites writes;
+        throwIfFailed(m_database->saveItemStocks(answer, &writes));
+        auto written = writeGathered(m_database, std::move(writes));
+        co_await std::move(written);
+        if (!self)
+            co_return;
         info(QStringLiteral("SyncService: Synced %1 item stocks").arg(answer.size()));
     } catch (...) {
         if (self)
@@ -395,21 +470,25 @@ QCoro::Task<void> SyncService::syncItemStocks()
 QCoro::Task<void> SyncService::syncCustomers()
 {
     auto task = fetchAndStore(QStringLiteral("customers"), fetchCustomersFromApi,
-        [this](const QVariantList& list) { return m_database->saveCustomers(list); });
+        [this](const QVariantList& list, GatheredWrites& writes) {
+            return m_database->saveCustomers(list, &writes);
+        });
     co_await std::move(task);
 }
 
 QCoro::Task<void> SyncService::syncEmployees()
 {
     auto task = fetchAndStore(QStringLiteral("employees"), fetchEmployeesFromApi,
-        [this](const QVariantList& list) { return m_database->saveEmployees(list); });
+        [this](const QVariantList& list, GatheredWrites& writes) {
+            return m_database->saveEmployees(list, &writes);
+        });
     co_await std::move(task);
 }
 
 QCoro::Task<void> SyncService::syncCustomerAddresses()
 {
     auto task = fetchAndStore(QStringLiteral("customer addresses"),
-        fetchCustomerAddressesFromApi, [this](const QVariantList& addresses) {
+        fetchCustomerAddressesFromApi, [this](const QVariantList& addresses, GatheredWrites& writes) {
             QList<qint64> customers; // in the order first seen
             QHash<qint64, QVariantList> byCustomer;
             for (const QVariant& address : addresses) {
@@ -422,11 +501,14 @@ QCoro::Task<void> SyncService::syncCustomerAddresses()
                 byCustomer[id].append(address);
             }
             for (const qint64 id : customers) {
-                if (const BoxStatus st = m_database->saveCustomerAddresses(id, byCustomer[id]); !st)
+                if (const BoxStatus st
+                    = m_database->saveCustomerAddresses(id, byCustomer[id], &writes);
+                    !st)
                     return st;
             }
-            info(QStringLiteral("SyncService: Stored addresses of %1 customer(s)")
-                     .arg(customers.size()));
+            writes.then([stored = customers.size()] {
+                info(QStringLiteral("SyncService: Stored addresses of %1 customer(s)").arg(stored));
+            });
             return BoxStatus::success();
         });
     co_await std::move(task);
@@ -504,37 +586,30 @@ QCoro::Task<void> SyncService::syncSpecialGroups()
             co_return;
         if (!m_database)
             throw std::runtime_error("no local database");
-        if (!answer || answer->value(QStringLiteral("data")).typeId() != QMetaType::QVariantList) {
-            throwIfFailed(m_database->clearSpecialGroups());
-            info(QStringLiteral("SyncService: Special groups - none returned, cleared"));
-            co_return;
-        }
-        const QVariant raw = answer->value(QStringLiteral("branch_id"));
-        std::optional<qint64> branch;
-        if (isNumber(raw)) {
-            branch = qint64(raw.toDouble());
+        // What is stored: the snapshot, or none when the answer has none.
+        std::optional<SpecialGroupsSnapshot> snapshot;
+        QString cleared;
+        if (!answer || answer->value(QStringLiteral("data")).typeId() != QMetaType::QVariantList)
+            cleared = QStringLiteral("none returned");
+        else if (const auto branch = specialGroupsBranch(*answer)) {
+            snapshot = SpecialGroupsSnapshot::tryFromJson(*answer, branch, Clock::instance().now());
+            if (!snapshot)
+                cleared = QStringLiteral("unreadable answer");
         } else {
-            bool ok = false;
-            const qint64 parsed = raw.toString().trimmed().toLongLong(&ok);
-            if (ok)
-                branch = parsed;
-        }
-        if (!branch) {
-            if (const auto last = BranchInfoManager::lastBranchId())
-                branch = *last;
-        }
-        if (!branch) {
             info(QStringLiteral("SyncService: Special groups - branch id unknown, skipped"));
             co_return;
         }
-        const auto snapshot
-            = SpecialGroupsSnapshot::tryFromJson(*answer, branch, Clock::instance().now());
+        GatheredWrites writes;
+        throwIfFailed(snapshot ? m_database->saveSpecialGroupsSnapshot(*snapshot, &writes)
+                               : m_database->clearSpecialGroups(&writes));
+        auto written = writeGathered(m_database, std::move(writes));
+        co_await std::move(written);
+        if (!self)
+            co_return;
         if (!snapshot) {
-            throwIfFailed(m_database->clearSpecialGroups());
-            info(QStringLiteral("SyncService: Special groups - unreadable answer, cleared"));
+            info(QStringLiteral("SyncService: Special groups - %1, cleared").arg(cleared));
             co_return;
         }
-        throwIfFailed(m_database->saveSpecialGroupsSnapshot(*snapshot));
         info(QStringLiteral("SyncService: Synced %1 special group(s) for branch %2")
                  .arg(snapshot->data.size())
                  .arg(snapshot->branchId));
@@ -561,16 +636,17 @@ QCoro::Task<void> SyncService::prefetchTheRest()
 {
     QPointer<SyncService> self(this);
     auto tax = fetchAndStore(QStringLiteral("tax groups"), fetchTaxGroupsFromApi,
-        [this](const QVariantList& groups) {
-            BoxStatus st = m_database->saveTaxGroups(groups);
-            return st ? m_database->updateLastSyncTime(QStringLiteral("tax_groups")) : st;
+        [this](const QVariantList& groups, GatheredWrites& writes) {
+            return saveTaxGroupsAndTime(*m_database, groups, writes);
         });
     co_await std::move(tax);
     if (!self)
         co_return;
     // No stale-answer rule here: the prefetch is the only stock pull it makes.
     auto stocks = fetchAndStore(QStringLiteral("item stocks"), fetchItemStocksFromApi,
-        [this](const QVariantList& list) { return m_database->saveItemStocks(list); });
+        [this](const QVariantList& list, GatheredWrites& writes) {
+            return m_database->saveItemStocks(list, &writes);
+        });
     co_await std::move(stocks);
     using Step = QCoro::Task<void> (SyncService::*)();
     for (const Step step : { &SyncService::syncCustomers, &SyncService::syncEmployees,
@@ -615,11 +691,17 @@ QCoro::Task<PrefetchResult> SyncService::prefetchAttempt(
     co_await asyncwait::releaseInSteps(std::move(products), this);
     if (!self)
         throw std::runtime_error("the sync engine was closed");
-    if (m_database)
+    if (m_database) {
+        GatheredWrites writes;
         throwIfFailed(m_database->setSyncMetadata(QStringLiteral("last_prefetch"),
-            DatabaseService::isoLocal(Clock::instance().now())));
-    markSynced(QStringLiteral("categories"));
-    markSynced(QStringLiteral("products"));
+            DatabaseService::isoLocal(Clock::instance().now()), &writes));
+        throwIfFailed(m_database->updateLastSyncTime(QStringLiteral("categories"), &writes));
+        throwIfFailed(m_database->updateLastSyncTime(QStringLiteral("products"), &writes));
+        auto written = writeGathered(m_database, std::move(writes));
+        co_await std::move(written);
+        if (!self)
+            throw std::runtime_error("the sync engine was closed");
+    }
     co_return PrefetchResult::succeeded(int(categories.size()), productCount, offers);
 }
 

@@ -19,6 +19,7 @@
 class CatalogueStore;
 class ClockTimer;
 class DatabaseService;
+struct GatheredWrites;
 class NetworkConnectivityService;
 struct OfflineOrder;
 struct PendingPayment;
@@ -155,15 +156,17 @@ private:
     // The prefetch's pulls after products; failures logged and ignored.
     QCoro::Task<void> prefetchTheRest();
     QCoro::Task<int> fetchAndStoreOffers();
-    QCoro::Task<void> fetchAndStore(QString kind,
-        Slot<QVariantList> fetch, std::function<BoxStatus(const QVariantList&)> store);
+    // Whether the answer was stored: the store gathers its writes, made on
+    // the box store's writer thread while this thread runs its events.
+    QCoro::Task<bool> fetchAndStore(QString kind, Slot<QVariantList> fetch,
+        std::function<BoxStatus(const QVariantList&, GatheredWrites&)> store);
     QCoro::Task<PrefetchResult> prefetchAttempt(
         std::function<void(const QString&)> progress);
     void storeCategories(const QList<StoredCategory>& categories);
     // The caller keeps the list alive until the task ends. A store started
     // later supersedes this one: it writes nothing more and fails.
     QCoro::Task<void> storeProducts(const QList<StoredProduct>& products);
-    void markSynced(const QString& entity);
+    QCoro::Task<void> markSynced(QString entity);
     QCoro::Task<void> onStableConnection();
     QCoro::Task<void> syncSingleOrder(QString localOrderNumber);
     // Records the pending payment of a synced order, or queues it.

@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "Crypto.h"
 #include "DatabaseTestSupport.h"
+#include "RefusedBoxWrites.h"
 #include "WalCheckpointer.h"
 
 #include <QProcess>
@@ -384,36 +385,55 @@ private slots:
 
     // A write whose rows go to disk on the writer thread changes memory only
     // when it is settled; whatever uses the box's file before that settles it
-    // first, so memory and disk see the writes in one order.
+    // first, so memory and disk see the writes in one order. So for a
+    // durable one, and for one that empties its box first.
     void backgroundWritesKeepTheirPlace_data()
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QVariant>("first");
         QTest::addColumn<int>("count");
-        QTest::newRow("nothing") << "nothing" << QVariant("early") << 50;
-        QTest::newRow("a later put of a key") << "put" << QVariant("later") << 50;
-        QTest::newRow("a later removal") << "remove" << QVariant() << 49;
-        QTest::newRow("a put in a transaction") << "transaction" << QVariant("later") << 50;
-        QTest::newRow("the box closed") << "close" << QVariant("early") << 50;
+        QTest::addColumn<int>("diskWait");
+        QTest::addColumn<bool>("emptied"); // the box held key 99 and is emptied first
+        for (const auto& [how, wait] : { std::pair { "", BoxDiskWait::Skipped },
+                 std::pair { "durable, ", BoxDiskWait::Kept } }) {
+            const int w = int(wait);
+            QTest::addRow("%snothing", how) << "nothing" << QVariant("early") << 50 << w << false;
+            QTest::addRow("%sa later put of a key", how)
+                << "put" << QVariant("later") << 50 << w << false;
+            QTest::addRow("%sa later removal", how) << "remove" << QVariant() << 49 << w << false;
+            QTest::addRow("%sa put in a transaction", how)
+                << "transaction" << QVariant("later") << 50 << w << false;
+            QTest::addRow("%sthe box closed", how) << "close" << QVariant("early") << 50 << w << false;
+            QTest::addRow("%sthe box emptied first", how)
+                << "nothing" << QVariant("early") << 50 << w << true;
+            QTest::addRow("%sthe box emptied first, a later put", how)
+                << "put" << QVariant("later") << 50 << w << true;
+        }
     }
     void backgroundWritesKeepTheirPlace()
     {
         QFETCH(QString, before);
         QFETCH(QVariant, first);
         QFETCH(int, count);
+        QFETCH(int, diskWait);
+        QFETCH(bool, emptied);
         Fixture f;
         Box* box = f.open(QStringLiteral("products"));
         Box* codes = f.open(QStringLiteral("product_barcode_index"));
         QVERIFY(box && codes);
+        if (emptied)
+            QVERIFY(box->put(99, QStringLiteral("old")));
         Box::EntryList rows;
         for (int i = 1; i <= 50; ++i)
             rows.append({ i, QStringLiteral("early") });
-        BoxEncodedWrite write { box, {}, { box->encoder(), {} } };
+        BoxEncodedWrite write { box, {}, { box->encoder(), {} }, emptied };
         QVERIFY(box->encoder().encode(rows, &write.puts.entries));
         BoxEncodedWrite code { codes, {}, { codes->encoder(), {} } };
         QVERIFY(codes->encoder().encode({ { QStringLiteral("890"), 1 } }, &code.puts.entries));
-        const auto background = f.store.writeInBackground({ write, code });
+        const auto background
+            = f.store.writeInBackground({ write, code }, BoxDiskWait(diskWait));
         QVERIFY(!box->contains(1)); // not before it is settled
+        QCOMPARE(box->size(), emptied ? 1 : 0);
         int told = 0;
         background->whenSettled([&told] { ++told; });
         if (before == QLatin1String("put")) {
@@ -443,9 +463,23 @@ private slots:
         QCOMPARE(shown(box), inMemory);
     }
 
-    // A background write with a box or key refused writes none of its boxes.
+    // A background write with a box or key refused writes none of its boxes;
+    // one whose first box the disk refuses writes none after it, and its
+    // failure is the write's.
+    void aRefusedBackgroundWriteWritesNothing_data()
+    {
+        QTest::addColumn<int>("diskWait");
+        QTest::addColumn<bool>("byTheDisk");
+        for (const auto& [how, wait] : { std::pair { "", BoxDiskWait::Skipped },
+                 std::pair { "durable, ", BoxDiskWait::Kept } }) {
+            QTest::addRow("%sa key refused", how) << int(wait) << false;
+            QTest::addRow("%srefused by the disk", how) << int(wait) << true;
+        }
+    }
     void aRefusedBackgroundWriteWritesNothing()
     {
+        QFETCH(int, diskWait);
+        QFETCH(bool, byTheDisk);
         Fixture f;
         Box* box = f.open(QStringLiteral("products"));
         Box* other = f.open(QStringLiteral("product_addons"));
@@ -453,15 +487,27 @@ private slots:
         BoxEncodedWrite write { box, {}, { box->encoder(), {} } };
         QVERIFY(box->encoder().encode({ { 1, QStringLiteral("a") } }, &write.puts.entries));
         BoxEncodedWrite refused { other, { BoxKey() }, { other->encoder(), {} } };
-        const auto background = f.store.writeInBackground({ write, refused });
-        QVERIFY(background->isSettled());
-        QVERIFY(!background->status());
+        QList<BoxEncodedWrite> writes { write, refused };
+        if (byTheDisk) {
+            QVERIFY(refuseBoxWrites(f.store, QStringLiteral("product_addons")));
+            refused.removals.clear();
+            QVERIFY(other->encoder().encode({ { 2, QStringLiteral("b") } }, &refused.puts.entries));
+            writes = { refused, write };
+        }
+        const auto background = f.store.writeInBackground(writes, BoxDiskWait(diskWait));
+        QCOMPARE(background->isSettled(), !byTheDisk);
+        const BoxStatus settled = background->settle();
+        QVERIFY(!settled);
+        QCOMPARE(settled.error.contains(QLatin1String("disk I/O error")), byTheDisk);
+        QCOMPARE(background->appliedCount(), 0);
         int told = 0;
         background->whenSettled([&told] { ++told; });
         QTRY_COMPARE(told, 1);
+        QVERIFY(box->isEmpty() && other->isEmpty());
         box = f.reopen(QStringLiteral("products"));
-        QVERIFY(box);
-        QCOMPARE(box->size(), 0);
+        other = f.reopen(QStringLiteral("product_addons"));
+        QVERIFY(box && other);
+        QVERIFY(box->isEmpty() && other->isEmpty());
     }
 
     // Large writes are copied from the log into the database file away from

@@ -1,5 +1,6 @@
 #include "CatalogueStore.h"
 #include "LogCapture.h"
+#include "RefusedBoxWrites.h"
 #include "SyncTestKit.h"
 
 #include <QSignalSpy>
@@ -264,6 +265,14 @@ private slots:
                                      : catalogue({ 5, 6, 7 }, "new ");
         };
         auto older = pullOutcome(f.sync.get(), first);
+        // The newer starts once the older's store is under way (its writes
+        // let the events run before it, so the newer could start first).
+        for (int turn = 0; turn < 200 && (*f.sync->catalogueStore()->getProducts()).isEmpty();
+             ++turn) {
+            BoxStore::instance().waitForBackgroundRows();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE((*f.sync->catalogueStore()->getProducts()).size(), 1);
         QVERIFY(!older.isReady());
         auto newer = pullOutcome(f.sync.get(), second);
         const QString newerOutcome = f.drive(std::move(newer));
@@ -375,6 +384,72 @@ private slots:
         QCOMPARE(f.sync->syncError(), QStringLiteral("Sync failed: HTTP 500"));
         QVERIFY(!f.sync->lastSyncTime().isValid());
         QVERIFY(!f.sync->isSyncing());
+    }
+
+    // The pull's writes after the catalogue are made on the box store's
+    // writer thread; one the disk refuses is its step's failure, never
+    // reported as stored, and a failed time of the pull fails the pull.
+    void aWriteTheDiskRefusesIsThePullsFailure_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("key"); // only this key's writes refused; empty: all
+        QTest::addColumn<bool>("pulled");
+        QTest::addColumn<QString>("failed"); // the console line telling it
+        QTest::addColumn<QString>("stored"); // the line it would have had
+        QTest::addColumn<bool>("stocks"); // the stock figures stored
+        QTest::newRow("the products' sync time")
+            << "sync_metadata" << "products_last_sync" << false
+            << "SyncService: Failed to sync products: " << "SyncService: Synced 2 products" << false;
+        QTest::newRow("the pull's time") << "sync_metadata" << "last_full_sync" << false
+                                         << "SyncService: Sync failed: " << "" << true;
+        QTest::newRow("the offers") << "offers" << "" << true
+                                    << "SyncService: Failed to sync offers (non-critical): "
+                                    << "SyncService: Synced 1 offers" << true;
+        QTest::newRow("the offers' sync time")
+            << "sync_metadata" << "offers_last_sync" << true
+            << "SyncService: Failed to sync offers (non-critical): " << "SyncService: Synced 1 offers"
+            << true;
+        QTest::newRow("the item stocks")
+            << "item_stocks" << "" << true
+            << "SyncService: Failed to sync item stocks (non-critical): "
+            << "SyncService: Synced 1 item stocks" << false;
+        QTest::newRow("the customers") << "customers" << "" << true
+                                       << "SyncService: Failed to sync customers (non-critical): "
+                                       << "SyncService: Synced 1 customers" << true;
+        QTest::newRow("the special groups")
+            << "special_groups" << "" << true
+            << "SyncService: Failed to sync special groups (non-critical): "
+            << "SyncService: Synced 1 special group(s) for branch 12" << true;
+    }
+    void aWriteTheDiskRefusesIsThePullsFailure()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, key);
+        QFETCH(bool, pulled);
+        QFETCH(QString, failed);
+        QFETCH(QString, stored);
+        QFETCH(bool, stocks);
+        Fixture f;
+        PullScript script;
+        script.wire(*f.sync);
+        const int stockVersion = DatabaseService::stockVersion();
+        QVERIFY(refuseBoxWrites(BoxStore::instance(), box, key));
+        LogCapture console;
+        QCOMPARE(f.drive(f.sync->syncAll()), pulled);
+        const QStringList lines = console.texts();
+        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                     [&](const QString& l) {
+                         return l.startsWith(failed) && l.contains(QLatin1String("disk I/O error"));
+                     }),
+            qPrintable(console.all()));
+        if (!stored.isEmpty())
+            QVERIFY2(!lines.contains(stored), qPrintable(console.all()));
+        QCOMPARE(f.sync->syncError().contains(QLatin1String("disk I/O error")), !pulled);
+        QCOMPARE(f.sync->lastSyncTime().isValid(), pulled);
+        QVERIFY(!f.sync->isSyncing());
+        // The stock figures changed only when their write went through.
+        QCOMPARE(DatabaseService::stockVersion() != stockVersion, stocks);
+        QCOMPARE(bool(f.db.getItemStockSync(10)), stocks);
     }
 
     void onlyTheLatestOfOverlappingStockPullsIsStored()
