@@ -71,6 +71,9 @@ private slots:
         QCOMPARE(pulls, 0);
         f.clock.advance(1000);
         QCOMPARE(pulls, 1);
+        // Its writes are made on the box store's writer thread.
+        for (int turn = 0; turn < 10 && f.sync->isSyncing(); ++turn)
+            f.settle();
         QVERIFY(f.sync->lastSyncTime().isValid());
         QVERIFY(!f.sync->isSyncing());
 
