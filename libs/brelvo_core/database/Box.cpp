@@ -104,6 +104,12 @@ void Box::waitForCheckpoint()
         m_file->connection->checkpointer->waitIdle();
 }
 
+void Box::settleBackground()
+{
+    if (m_file)
+        m_store->settleBackground(m_file->connection.get());
+}
+
 bool Box::writeRows(bool clearFirst, const QList<BoxKey>& removals,
     const QList<BoxEncodedEntry>& encoded, QString* error)
 {

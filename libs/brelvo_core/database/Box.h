@@ -105,6 +105,9 @@ public:
     // Waits until the log copied into the database file on the checkpoint
     // thread has caught up with this box's writes so far.
     void waitForCheckpoint();
+    // Settles a write in flight on the store's writer thread through this
+    // box's file, so a read that a write of it will follow sees that write.
+    void settleBackground();
 
 private:
     friend class BoxStore;

@@ -262,6 +262,8 @@ void DatabaseService::changeItemStockLocal(qint64 itemId, double delta, bool cla
     Box* b = BoxStore::instance().box(kItemStocks);
     if (!b)
         return;
+    // A pulled replace in flight first: the change is made to its figure.
+    b->settleBackground();
     const QString key = QString::number(itemId);
     auto stock = asMap(b->get(key));
     if (!stock)

@@ -159,6 +159,31 @@ private slots:
         QVERIFY(!f.db.getItemStockSync(10));
     }
 
+    // A replace of the stocks written on the box store's writer thread
+    // changes the figures (and the stock version) once settled; a sale's
+    // deduction meanwhile is made to the replacing figure.
+    void aSaleDuringAStockReplaceDeductsFromTheNewFigure()
+    {
+        DbFixture f;
+        QVERIFY(f.open());
+        QVERIFY(f.db.saveItemStocks({ QVariantMap { { "item_id", 5 }, { "available_stock", 10 } } }));
+        const int version = DatabaseService::stockVersion();
+        GatheredWrites writes;
+        QVERIFY(f.db.saveItemStocks(
+            { QVariantMap { { "item_id", 5 }, { "available_stock", 3 } } }, &writes));
+        std::optional<BoxStatus> written;
+        f.db.writeInBackground(std::move(writes), [&written](BoxStatus st) { written = st; });
+        QCOMPARE(f.db.getItemStockSync(5)->value("available_stock").toInt(), 10);
+        QCOMPARE(DatabaseService::stockVersion(), version);
+        f.db.deductItemStockLocal(5, 1);
+        QCOMPARE(f.db.getItemStockSync(5)->value("available_stock").toDouble(), 2.0);
+        QTRY_VERIFY(written);
+        QVERIFY2(*written, qPrintable(written->error));
+        QCOMPARE(DatabaseService::stockVersion(), version + 2);
+        QVERIFY(f.restart());
+        QCOMPARE(f.db.getItemStockSync(5)->value("available_stock").toDouble(), 2.0);
+    }
+
     void deductAndGiveBack_data()
     {
         QTest::addColumn<QVariant>("stock");
