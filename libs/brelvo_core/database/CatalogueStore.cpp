@@ -5,6 +5,7 @@
 #include "VariantRead.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -576,7 +577,8 @@ BoxResult<QList<StoredCategory>> CatalogueStore::getCategories()
     return out;
 }
 
-BoxStatus CatalogueStore::saveCategories(const QList<StoredCategory>& categories)
+BoxStatus CatalogueStore::saveCategories(
+    const QList<StoredCategory>& categories, GatheredWrites* gather)
 {
     const auto box = m_db->box(kCategories);
     if (!box)
@@ -587,10 +589,16 @@ BoxStatus CatalogueStore::saveCategories(const QList<StoredCategory>& categories
             entries.append({ c.id, c.toDatabase() });
     }
     // Counts only: the whole list on the console at every pull says nothing new.
-    const BoxStatus status = (*box)->replaceAll(entries);
-    qInfo().noquote() << QStringLiteral("📂 [DatabaseService] saveCategories() CALLED with %1 incoming; the box holds %2")
-                             .arg(categories.size())
-                             .arg((*box)->size());
-    emit categoriesReplaced();
+    const auto told = [self = QPointer<CatalogueStore>(this), incoming = categories.size(),
+                          categoryBox = *box] {
+        qInfo().noquote() << QStringLiteral("📂 [DatabaseService] saveCategories() CALLED with %1 incoming; the box holds %2")
+                                 .arg(incoming)
+                                 .arg(categoryBox->size());
+        if (self)
+            emit self->categoriesReplaced();
+    };
+    const BoxStatus status = DatabaseService::writeBox(*box, true, {}, entries, gather, told);
+    if (!status && !gather)
+        told(); // the views follow a failed replace too
     return status;
 }

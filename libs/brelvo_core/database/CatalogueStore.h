@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoxStore.h"
+#include "GatheredWrites.h"
 #include "StoredProduct.h"
 
 #include <QObject>
@@ -83,7 +84,8 @@ public:
 
     BoxResult<QList<StoredCategory>> getCategories();
     // Replaces the stored categories; id 0 is never stored.
-    BoxStatus saveCategories(const QList<StoredCategory>& categories);
+    BoxStatus saveCategories(
+        const QList<StoredCategory>& categories, GatheredWrites* gather = nullptr);
 
     // Whether a stored row counts as available ("is_available" 1 or true).
     static bool rowAvailable(const QVariantMap& row);

@@ -100,7 +100,11 @@ public:
     // runs on this thread then, with the first failure, after the
     // follow-ups of the writes that are in memory (never from inside a box
     // call).
-    void writeInBackground(GatheredWrites gathered, std::function<void(BoxStatus)> done);
+    static void writeInBackground(GatheredWrites gathered, std::function<void(BoxStatus)> done);
+    // A save's one write, made now or gathered; `then` follows it once the
+    // write is in memory.
+    static BoxStatus writeBox(Box* box, bool clearFirst, const QList<BoxKey>& removals,
+        const Box::EntryList& puts, GatheredWrites* gather, std::function<void()> then = {});
 
     // ---- set-up and lifecycle ----
     BoxStatus initialize();
@@ -225,10 +229,6 @@ private:
     std::optional<QByteArray> getOrCreateEncryptionKey(QString* error);
     void clearStaleLockFiles(const QString& folder);
     BoxStatus clearBoxes(const QStringList& names);
-    // A save's one write, made now or gathered; `then` follows it once the
-    // write is in memory.
-    static BoxStatus writeBox(Box* box, bool clearFirst, const QList<BoxKey>& removals,
-        const Box::EntryList& puts, GatheredWrites* gather, std::function<void()> then = {});
     BoxStatus saveRoster(const QString& boxName, const QVariantList& list, const QString& what,
         GatheredWrites* gather, std::function<void()> then = {});
     BoxResult<QVariantList> readRoster(const QString& boxName);

@@ -96,12 +96,12 @@ QFuture<CatalogueStore::EncodedBatch> encodeOffThread(const SyncService::JobRunn
 }
 
 // The gathered writes made on the box store's writer thread while this
-// thread runs its events; throws the first failure. The database is used
-// only before the wait: the caller checks what is left after it.
-QCoro::Task<void> writeGathered(DatabaseService* database, GatheredWrites writes)
+// thread runs its events; throws the first failure. The caller checks what
+// is left after it.
+QCoro::Task<void> writeGathered(GatheredWrites writes)
 {
     auto settled = std::make_shared<asyncwait::OneShot<BoxStatus>>();
-    database->writeInBackground(
+    DatabaseService::writeInBackground(
         std::move(writes), [settled](BoxStatus status) { settled->set(std::move(status)); });
     const BoxStatus status = co_await asyncwait::awaitOneShot(settled);
     throwIfFailed(status);
@@ -137,13 +137,18 @@ QCoro::Task<void> SyncService::markSynced(QString entity)
         co_return;
     GatheredWrites writes;
     throwIfFailed(m_database->updateLastSyncTime(entity, &writes));
-    auto written = writeGathered(m_database, std::move(writes));
+    auto written = writeGathered(std::move(writes));
     co_await std::move(written);
 }
 
-void SyncService::storeCategories(const QList<StoredCategory>& categories)
+QCoro::Task<void> SyncService::storeCategories(QList<StoredCategory> categories, bool markSynced)
 {
-    throwIfFailed(m_catalogue->saveCategories(categories));
+    GatheredWrites writes;
+    throwIfFailed(m_catalogue->saveCategories(categories, &writes));
+    if (markSynced && m_database)
+        throwIfFailed(m_database->updateLastSyncTime(QStringLiteral("categories"), &writes));
+    auto written = writeGathered(std::move(writes));
+    co_await std::move(written);
 }
 
 QCoro::Task<void> SyncService::storeProducts(const QList<StoredProduct>& products)
@@ -285,7 +290,7 @@ QCoro::Task<bool> SyncService::syncAll()
             GatheredWrites writes;
             throwIfFailed(m_database->setSyncMetadata(QStringLiteral("last_full_sync"),
                 DatabaseService::isoLocal(finished), &writes));
-            auto written = writeGathered(m_database, std::move(writes));
+            auto written = writeGathered(std::move(writes));
             co_await std::move(written);
         } catch (...) {
             ok = false;
@@ -323,9 +328,8 @@ QCoro::Task<void> SyncService::syncCategories()
         const QList<StoredCategory> categories = co_await std::move(task);
         if (!self)
             co_return;
-        storeCategories(categories);
-        auto marked = markSynced(QStringLiteral("categories"));
-        co_await std::move(marked);
+        auto stored = storeCategories(categories, true);
+        co_await std::move(stored);
         if (!self)
             co_return;
         info(QStringLiteral("SyncService: Synced %1 categories").arg(categories.size()));
@@ -380,7 +384,7 @@ QCoro::Task<bool> SyncService::fetchAndStore(QString kind, Slot<QVariantList> fe
             throw std::runtime_error("no local database");
         GatheredWrites writes;
         throwIfFailed(store(answer, writes));
-        auto written = writeGathered(m_database, std::move(writes));
+        auto written = writeGathered(std::move(writes));
         co_await std::move(written);
         if (!self)
             co_return false;
@@ -455,7 +459,7 @@ QCoro::Task<void> SyncService::syncItemStocks()
             throw std::runtime_error("no local database");
         GatheredWrites writes;
         throwIfFailed(m_database->saveItemStocks(answer, &writes));
-        auto written = writeGathered(m_database, std::move(writes));
+        auto written = writeGathered(std::move(writes));
         co_await std::move(written);
         if (!self)
             co_return;
@@ -602,7 +606,7 @@ QCoro::Task<void> SyncService::syncSpecialGroups()
         GatheredWrites writes;
         throwIfFailed(snapshot ? m_database->saveSpecialGroupsSnapshot(*snapshot, &writes)
                                : m_database->clearSpecialGroups(&writes));
-        auto written = writeGathered(m_database, std::move(writes));
+        auto written = writeGathered(std::move(writes));
         co_await std::move(written);
         if (!self)
             co_return;
@@ -683,7 +687,10 @@ QCoro::Task<PrefetchResult> SyncService::prefetchAttempt(
     if (!self)
         throw std::runtime_error("the sync engine was closed");
     progress(QStringLiteral("Saving menu data..."));
-    storeCategories(categories);
+    auto storedCategories = storeCategories(categories, false);
+    co_await std::move(storedCategories);
+    if (!self)
+        throw std::runtime_error("the sync engine was closed");
     co_await storeProducts(products);
     if (!self)
         throw std::runtime_error("the sync engine was closed");
@@ -697,7 +704,7 @@ QCoro::Task<PrefetchResult> SyncService::prefetchAttempt(
             DatabaseService::isoLocal(Clock::instance().now()), &writes));
         throwIfFailed(m_database->updateLastSyncTime(QStringLiteral("categories"), &writes));
         throwIfFailed(m_database->updateLastSyncTime(QStringLiteral("products"), &writes));
-        auto written = writeGathered(m_database, std::move(writes));
+        auto written = writeGathered(std::move(writes));
         co_await std::move(written);
         if (!self)
             throw std::runtime_error("the sync engine was closed");

@@ -162,7 +162,8 @@ private:
         std::function<BoxStatus(const QVariantList&, GatheredWrites&)> store);
     QCoro::Task<PrefetchResult> prefetchAttempt(
         std::function<void(const QString&)> progress);
-    void storeCategories(const QList<StoredCategory>& categories);
+    // Written on the box store's writer thread, with their sync time when asked.
+    QCoro::Task<void> storeCategories(QList<StoredCategory> categories, bool markSynced);
     // The caller keeps the list alive until the task ends. A store started
     // later supersedes this one: it writes nothing more and fails.
     QCoro::Task<void> storeProducts(const QList<StoredProduct>& products);

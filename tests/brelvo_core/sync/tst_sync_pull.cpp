@@ -386,9 +386,9 @@ private slots:
         QVERIFY(!f.sync->isSyncing());
     }
 
-    // The pull's writes after the catalogue are made on the box store's
-    // writer thread; one the disk refuses is its step's failure, never
-    // reported as stored, and a failed time of the pull fails the pull.
+    // The pull's small writes are made on the box store's writer thread; one
+    // the disk refuses is its step's failure, never reported as stored, and
+    // a failed time of the pull fails the pull.
     void aWriteTheDiskRefusesIsThePullsFailure_data()
     {
         QTest::addColumn<QString>("box");
@@ -397,6 +397,9 @@ private slots:
         QTest::addColumn<QString>("failed"); // the console line telling it
         QTest::addColumn<QString>("stored"); // the line it would have had
         QTest::addColumn<bool>("stocks"); // the stock figures stored
+        QTest::newRow("the categories")
+            << "categories" << "" << false << "SyncService: Failed to sync categories: "
+            << "SyncService: Synced 2 categories" << false;
         QTest::newRow("the products' sync time")
             << "sync_metadata" << "products_last_sync" << false
             << "SyncService: Failed to sync products: " << "SyncService: Synced 2 products" << false;
