@@ -263,13 +263,16 @@ QCoro::Task<bool> SyncService::syncAll()
     }
     if (!self)
         co_return false;
-    if (!ok) {
-        // Nothing after the failed step is pulled.
+    // Nothing after a failed step is pulled.
+    const auto endFailed = [this, &failure] {
         m_syncError = QStringLiteral("Sync failed: ") + failure;
         warn(QStringLiteral("SyncService: ") + m_syncError);
         emit syncErrorChanged();
         m_isSyncing = false;
         emit isSyncingChanged();
+    };
+    if (!ok) {
+        endFailed();
         co_return false;
     }
     using Step = QCoro::Task<void> (SyncService::*)();
@@ -300,11 +303,7 @@ QCoro::Task<bool> SyncService::syncAll()
             co_return false;
     }
     if (!ok) {
-        m_syncError = QStringLiteral("Sync failed: ") + failure;
-        warn(QStringLiteral("SyncService: ") + m_syncError);
-        emit syncErrorChanged();
-        m_isSyncing = false;
-        emit isSyncingChanged();
+        endFailed();
         co_return false;
     }
     m_lastSyncTime = finished;
