@@ -238,7 +238,10 @@ void OrdersController::resetFilters()
 
 QCoro::Task<> OrdersController::fetchOrdersFromAPI(bool showLoading)
 {
-    if (m_isFetching)
+    // The same list asked again while it loads is dropped; another page or
+    // filter takes the running load's place (its answer is dropped), so the
+    // rows shown are always those of the page and filters shown.
+    if (m_isFetching && constructApiUrl() == m_fetchingUrl)
         co_return;
     co_await loadPage(showLoading);
 }
@@ -277,7 +280,8 @@ QCoro::Task<> OrdersController::loadPage(bool showLoading)
     setMessages(QString(), m_errorMessage);
     setOfflineMode(false);
 
-    auto request = m_api.fetchOrderListing(constructApiUrl());
+    m_fetchingUrl = constructApiUrl();
+    auto request = m_api.fetchOrderListing(m_fetchingUrl);
     const ApiOutcome<OrderListResponse> answer = co_await std::move(request);
     if (!self)
         co_return;

@@ -278,6 +278,8 @@ private:
     QDateTime m_startDate;
     QDateTime m_endDate;
     bool m_isFetching = false;
+    // What the running online load asked for.
+    QString m_fetchingUrl;
     // Kept between loads so a load reads only the records that changed.
     OfflineOrderRowIndex m_offlineRows;
     // A slice of the reading is due; a waiting load goes on once it is not.

@@ -558,6 +558,57 @@ private slots:
         QCOMPARE(orders->lastPage(), 2);
     }
 
+    // Another page or filter asked for while a load runs takes its place:
+    // the rows shown are those of the page and filters shown, and the
+    // running load's late answer is dropped.
+    void otherListTakesTheRunningLoadsPlace_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("next page") << "next" << "page" << "2";
+        QTest::newRow("page picked") << "page 3" << "page" << "3";
+        QTest::newRow("rows per page") << "per page" << "per_page" << "50";
+        QTest::newRow("source") << "source" << "source"
+                                << QString::number(OrderSources::info(OrderSource::pos).code);
+    }
+    void otherListTakesTheRunningLoadsPlace()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, param);
+        QFETCH(QString, value);
+        serve(listing(rows(3), 3, 60));
+        run(orders->fetchOrders());
+        FakeResponse silent;
+        silent.neverAnswer = true;
+        serve(silent);
+        auto running = orders->fetchOrders();
+        QTRY_COMPARE(listRequests().size(), 2);
+        serve(listing(rows(2, 50), 3, 60));
+        std::optional<QCoro::Task<>> later;
+        if (change == "next")
+            later.emplace(orders->nextPage());
+        else if (change == "page 3")
+            later.emplace(orders->goToPage(3));
+        else if (change == "per page")
+            orders->changeItemsPerPage(50);
+        else
+            orders->changeSource(OrderSource::pos);
+        QTRY_COMPARE(listRequests().size(), 3);
+        QCOMPARE(listRequests().last().query.queryItemValue(param), value);
+        QTRY_COMPARE(orders->filteredOrders().size(), 2);
+        QCOMPARE(orders->filteredOrders()[0].id, 50);
+        if (later)
+            run(std::move(*later));
+        QTRY_VERIFY(!orders->isLoading() && !orders->isPageLoading());
+        clock->advance(8000); // the running load times out now
+        run(std::move(running));
+        QCOMPARE(orders->filteredOrders().size(), 2);
+        QCOMPARE(orders->filteredOrders()[0].id, 50);
+        QVERIFY(!orders->isOfflineMode());
+        QVERIFY(orders->listMessage().isEmpty());
+    }
+
     void loadWhileLoadingIsDropped()
     {
         FakeResponse silent;
