@@ -71,7 +71,7 @@ public:
         entry.permanent = options.permanent;
         entry.qmlName = options.qmlName;
         entry.scopes = ownScopes();
-        entry.factory = [factory = std::move(factory), this]() { return makeHolder(factory()); };
+        entry.factory = [factory = std::move(factory)]() { return makeHolder(factory()); };
         m_entries.emplace(key, std::move(entry));
     }
 

@@ -374,7 +374,7 @@ private slots:
         };
         const int w = 48;
         const QString rule(w, '-');
-        const auto s = [w](const QString& left, const QString& right) { return spread(left, right, w); };
+        const auto s = [](const QString& left, const QString& right) { return spread(left, right, w); };
         const QStringList expected { "[init]", "C B 2x2|Brelvo Demo", "C|12 Harbour St", "[feed 1]",
             "C B|END OF SHIFT REPORT", "C|Front Counter", "C|Employee: Maya Fernandes", "C|2024-05-01 - 2024-05-02",
             "C|Printed: 02/05/2024 18:45", "L|" + rule, "L B|SALES SUMMARY", "L B|" + s("Total Sales", "1,234.50"),

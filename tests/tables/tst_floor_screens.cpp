@@ -412,7 +412,7 @@ private slots:
         harness.settle();
         // T1 pressed for 250 ms on the clock, then moved over T2 (allowed) and T3.
         QQuickWindow* window = harness.window();
-        const auto centreOf = [window](const QString& name, QQuickItem* item) {
+        const auto centreOf = [](const QString& name, QQuickItem* item) {
             Q_UNUSED(name);
             return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         };

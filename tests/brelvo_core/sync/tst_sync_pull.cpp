@@ -96,7 +96,7 @@ struct HeldJobs {
             std::reverse(taken.begin(), taken.end());
         } else if (order == QLatin1String("odd first")) {
             std::stable_partition(taken.begin(), taken.end(),
-                [&taken, i = 0](const auto&) mutable { return i++ % 2 == 1; });
+                [i = 0](const auto&) mutable { return i++ % 2 == 1; });
         }
         for (const auto& job : taken)
             job();
