@@ -175,6 +175,10 @@ ColumnLayout {
             rows: table.controller.rows
         }
         reuseItems: true
+        // A row still being made between frames when the list goes outlived
+        // it (Qt 6.4): emptying the model first cancels that row while the
+        // list and its contexts still stand.
+        Component.onDestruction: list.model = null
         delegate: OrderTableRow {
             id: orderRow
             required property var row
