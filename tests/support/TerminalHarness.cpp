@@ -13,6 +13,7 @@
 #include "PrinterStorage.h"
 #include "QmlMessages.h"
 #include "ServiceRegistry.h"
+#include "SyncService.h"
 #include "TerminalApplication.h"
 #include "TestGroup.h"
 #include "ThemeController.h"
@@ -279,6 +280,10 @@ void TerminalHarness::stop()
     // A killed terminal runs no teardown: what the screens say while the
     // harness takes them down is not part of the journey.
     m_stopping = true;
+    // The login's menu prefetch goes on after the login screen: a journey
+    // ends with it, so no store of its is left half done behind the stop.
+    if (QPointer<SyncService> sync = ServiceRegistry::instance().find<SyncService>())
+        waitFor([&sync] { return !sync || !sync->isPrefetching(); }, QStringLiteral("the menu prefetch to end"));
     m_startup.reset(); // the window and its engine, while their services live
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ServiceRegistry::instance().reset();

@@ -722,6 +722,11 @@ QCoro::Task<PrefetchResult> SyncService::prefetchMenuDataWithRetry(
             onProgress(text);
     };
     QPointer<SyncService> self(this);
+    ++m_prefetches;
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            --self->m_prefetches;
+    });
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         progress(attempt == 1
                 ? QStringLiteral("Loading menu items...")

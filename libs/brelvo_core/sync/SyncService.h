@@ -120,6 +120,8 @@ public:
 
     // ---- state ----
     bool isSyncing() const { return m_isSyncing; }
+    // A menu prefetch is under way (whoever started it may be gone).
+    bool isPrefetching() const { return m_prefetches > 0; }
     QDateTime lastSyncTime() const { return m_lastSyncTime; }
     QString syncError() const { return m_syncError; }
     // Orders at their attempt limit, for the user: maps with
@@ -210,6 +212,7 @@ private:
     bool m_awaitingLogin = false;
     int m_itemStockSyncGeneration = 0;
     int m_productStoreGeneration = 0;
+    int m_prefetches = 0;
     JobRunner m_encodingRunner;
 
     bool m_isSyncing = false;
