@@ -75,6 +75,7 @@ QCoro::Task<> OrderMqttHandler::handleNewKot(QJsonObject message)
         ? FeedKotMaps::valueText(order.value(QLatin1String("order_serial_no")))
         : QStringLiteral("N/A");
     QString kitchen = QStringLiteral("General Kitchen");
+    QVariantMap data; // kept with a failure, for a reprint; empty until built
     try {
         if (!message.value(QLatin1String("kot")).isObject() || !message.value(QLatin1String("order")).isObject()) {
             qWarning().noquote() << kKotTag + QStringLiteral("new_kot without kot or order ignored");
@@ -98,7 +99,7 @@ QCoro::Task<> OrderMqttHandler::handleNewKot(QJsonObject message)
         }
         KotPrintContext context = kotContext();
         context.templateConfig = loadReceiptTemplateConfig();
-        const QVariantMap data = FeedKotMaps::directKot(kot, order, context);
+        data = FeedKotMaps::directKot(kot, order, context);
         qInfo().noquote() << kKotTag
                 + QStringLiteral("new_kot %1 for %2 (order #%3, %4, copy %5): section %6, table %7, waiter %8")
                       .arg(data.value("kot_number").toString(), kitchen, orderNo,
@@ -117,17 +118,17 @@ QCoro::Task<> OrderMqttHandler::handleNewKot(QJsonObject message)
         const QList<PrintJobResult> results = co_await std::move(task);
         if (!self)
             co_return;
+        // Every line of a new_kot goes to its one kitchen: the ticket is kept whole.
         QList<KotFailure> failures;
         for (const PrintJobResult& result : results)
             if (!result.success)
-                failures << KotFailure { result.kitchenName.value_or(kitchen),
-                    FailedKotList::reasonOf(result), FailedKotList::ticketForKitchen(data, result.kitchenName) };
+                failures << KotFailure { result.kitchenName.value_or(kitchen), FailedKotList::reasonOf(result), data };
         qInfo().noquote() << kKotTag
                 + QStringLiteral("new_kot done: %1 printed, %2 failed").arg(results.size() - failures.size()).arg(failures.size());
         reportKotFailures(orderNo, failures);
     } catch (const std::exception& e) {
         if (self)
-            reportKotFailures(orderNo, { KotFailure { kitchen, QString::fromUtf8(e.what()) } });
+            reportKotFailures(orderNo, { KotFailure { kitchen, QString::fromUtf8(e.what()), data } });
     }
 }
 

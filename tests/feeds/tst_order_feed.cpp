@@ -22,6 +22,7 @@
 
 #include <ctime>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 class OrderFeedTestSettings : public FeedSettings {
@@ -87,6 +88,7 @@ class TestOrderFeed : public QObject {
     QStringList printEvents; // "kot:<kitchen>" per KOT map, "bill:<serial>" per bill
     QList<QVariantMap> kotMaps;
     int kotsDone = 0;
+    bool kotPrintThrows = false; // the KOT hook throws, as a broken driver would
     std::unique_ptr<PrinterManager> printers;
     std::unique_ptr<MqttService> mqtt;
     std::unique_ptr<OrderMqttHandler> orders;
@@ -129,6 +131,8 @@ class TestOrderFeed : public QObject {
         };
         h.database = [this] { return db.get(); };
         h.printKotsByKitchen = [this](QVariantMap order) -> QCoro::Task<QList<PrintJobResult>> {
+            if (kotPrintThrows)
+                throw std::runtime_error("printer driver crashed");
             printEvents << QStringLiteral("kot:") + order.value("kitchen_name").toString();
             kotMaps << order;
             auto task = printers->printKOTsByKitchen(std::move(order));
@@ -256,6 +260,7 @@ private slots:
         printEvents.clear();
         kotMaps.clear();
         kotsDone = 0;
+        kotPrintThrows = false;
         Preferences::instance().remove(QStringLiteral("kot_print_enabled"));
         Preferences::instance().remove(QStringLiteral("receipt_template_config"));
         publisher = std::make_unique<MqttTestClient>();
@@ -1176,6 +1181,52 @@ private slots:
         failed->dismiss(failed->entries().first().toMap().value("id").toInt());
         QCOMPARE(failed->count(), 0);
         QCOMPARE(printed(QStringLiteral("[OrderMqtt KOT] KOT of order #A18 for Grill dismissed without printing")), 1);
+    }
+
+    // A new_kot whose printing throws keeps its ticket, on disk, for a
+    // reprint; one whose ticket could not be built can only be dismissed.
+    void failedNewKotKeepsItsTicket_data()
+    {
+        QTest::addColumn<QVariant>("items");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("canReprint");
+        QTest::newRow("printing throws") << QVariant(QVariantList { QVariantMap { { "item_name", "Steak" } },
+            QVariantMap { { "item_name", "Chips" } } }) << "printer driver crashed" << true;
+        QTest::newRow("lines not a list") << QVariant("Steak") << "kot items is not a list" << false;
+    }
+    void failedNewKotKeepsItsTicket()
+    {
+        QFETCH(QVariant, items);
+        QFETCH(QString, reason);
+        QFETCH(bool, canReprint);
+        startFeeds();
+        kotPrintThrows = true;
+        orders->handleOrderMessage(QString::fromUtf8(orderFeedJson({ { "message_type", "new_kot" },
+            { "kot", QVariantMap { { "kot_number", "K-1" }, { "kitchen_name", "Grill" }, { "items", items } } },
+            { "order", QVariantMap { { "source", 10 }, { "order_serial_no", "A17" } } } })));
+        QTRY_COMPARE(orders->failedKots()->count(), 1);
+        QCOMPARE(AppSnackbar::instance().message().section('\n', 0, 0), QStringLiteral("Grill: ") + reason);
+
+        // Kept on disk: a handler started again has it.
+        kotPrintThrows = false;
+        orders = std::make_unique<OrderMqttHandler>(nullptr, hooks(), settings, sound);
+        FailedKotList* failed = orders->failedKots();
+        failed->restore();
+        QCOMPARE(failed->count(), 1);
+        const QVariantMap entry = failed->entries().first().toMap();
+        QCOMPARE(entry.value("kitchen").toString(), QStringLiteral("Grill"));
+        QCOMPARE(entry.value("canReprint").toBool(), canReprint);
+        auto reprinting = failed->reprintTask(entry.value("id").toInt());
+        if (!canReprint) {
+            QVERIFY(reprinting.isReady());
+            QCOMPARE(failed->count(), 1);
+            return;
+        }
+        rig->finish(std::move(reprinting));
+        QCOMPARE(failed->count(), 0);
+        QVERIFY(kitchen->waitForClosed(1));
+        QVERIFY(kitchen->captures().first().contains("Steak"));
+        QVERIFY(kitchen->captures().first().contains("Chips"));
     }
 
     // Every decision goes to its own path with the staff's token.
