@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QDebug>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 const QString kChangeTag = QStringLiteral("[PreOrderController] ");
@@ -126,8 +127,13 @@ QCoro::Task<bool> PreOrderController::changeStatus(qint64 orderId, int status)
 {
     QPointer<PreOrderController> self(this);
     setSaving(true);
+    const auto saved = qScopeGuard([self] {
+        if (self)
+            self->setSaving(false);
+    });
     const QJsonObject body = changeBody("status", status);
-    const ChangeAnswer answer = co_await postChange(orderId, QStringLiteral("/change-status"), body, false);
+    const ChangeAnswer answer
+        = co_await postChange(orderId, QStringLiteral("/change-status"), body, false, kChangeTimeoutMs);
     if (!self)
         co_return false;
     bool changed = false;
@@ -158,8 +164,6 @@ QCoro::Task<bool> PreOrderController::changeStatus(qint64 orderId, int status)
         showChangeError(answer.error);
         break;
     }
-    if (self)
-        setSaving(false);
     co_return changed;
 }
 
@@ -172,9 +176,14 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::reschedulePreOrder(
     }
     QPointer<PreOrderController> self(this);
     setSaving(true);
+    const auto saved = qScopeGuard([self] {
+        if (self)
+            self->setSaving(false);
+    });
     const QString scheduledAt = newTime.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     const QJsonObject body = changeBody("scheduled_at", scheduledAt);
-    const ChangeAnswer answer = co_await postChange(orderId, QStringLiteral("/reschedule"), body, true);
+    const ChangeAnswer answer
+        = co_await postChange(orderId, QStringLiteral("/reschedule"), body, true, kChangeTimeoutMs);
     if (!self)
         co_return std::nullopt;
     std::optional<OrderDetails> result;
@@ -211,7 +220,5 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::reschedulePreOrder(
         qWarning().noquote() << kChangeTag + QStringLiteral("reschedulePreOrder error: ") + failure;
         showChangeError(failure);
     }
-    if (self)
-        setSaving(false);
     co_return result;
 }

@@ -78,6 +78,9 @@ public:
     static constexpr qint64 kListTimeoutMs = 15000;
     // A confirmation unanswered this long is not known to be confirmed.
     static constexpr qint64 kConfirmTimeoutMs = 15000;
+    // A status change or a reschedule unanswered this long is taken as
+    // unsent: it is queued for the sync engine, and "saving" ends.
+    static constexpr qint64 kChangeTimeoutMs = 15000;
     static constexpr qint64 kProgressCloseMs = 150;
     static constexpr qint64 kNoticeMs = 3000;
     static constexpr qint64 kLongNoticeMs = 6000;
@@ -194,7 +197,7 @@ private:
     // POSTs a change of the order and sorts the answer; readBody: the body
     // must be a JSON object even under 200.
     QCoro::Task<ChangeAnswer> postChange(qint64 orderId, QString action, QJsonObject body,
-        bool readBody, qint64 timeoutMs = ApiService::kNoTimeLimit);
+        bool readBody, qint64 timeoutMs);
     // Queues a change the back office could not be reached for, lays the
     // cached fields over the cached document and lists the offline rows;
     // the merged document when the order is cached. Throws on a store failure.

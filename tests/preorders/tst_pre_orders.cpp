@@ -530,6 +530,45 @@ private slots:
         QVERIFY(run(f.c().collectBalanceLocal(number, 1, "cash-after", 10)));
     }
 
+    // A status change or a reschedule the back office never answers ends at
+    // its limit: "saving" clears, so a balance collection goes through after.
+private:
+    template <typename T> void endsAtLimit(const QString& path, QCoro::Task<T> change)
+    {
+        QTRY_COMPARE(sent(path).size(), 1);
+        QVERIFY(f.c().isSaving());
+        f.clock->advance(PreOrderController::kChangeTimeoutMs - 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!change.isReady());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("offline — queuing for sync: TimeoutException"));
+        f.clock->advance(1);
+        QTRY_VERIFY(change.isReady());
+    }
+
+private slots:
+    void silentChangeEndsAtItsLimit_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("status") << "change-status";
+        QTest::newRow("reschedule") << "reschedule";
+    }
+    void silentChangeEndsAtItsLimit()
+    {
+        QFETCH(QString, operation);
+        f.load({ preOrderRow(7, "U7") });
+        const QString path = "/admin/pre-order/7/" + operation;
+        f.fake().on("POST", path, silence());
+        if (operation == "change-status")
+            endsAtLimit(path, f.c().changeStatus(7, 4));
+        else
+            endsAtLimit(path, f.c().reschedulePreOrder(f.clock->now().addDays(2), 7));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!f.c().isSaving());
+        const QString number = f.saveLocal(80, 30);
+        QVERIFY(run(f.c().collectBalanceLocal(number, 1, "cash-after", 10)));
+    }
+
     // ------------------------------------------------------------ offline changes
 
     void offlineChangesAreQueuedAndShown()
