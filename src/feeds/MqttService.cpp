@@ -80,6 +80,14 @@ struct MqttClientCallbacks {
     static void onMessage(mosquitto*, void* data, const mosquitto_message* message,
         const mosquitto_property*)
     {
+        if (message->payloadlen > MqttService::maxPayloadBytes) {
+            qWarning().noquote() << kMqttServiceTag
+                    + QStringLiteral("Dropped a message of %1 bytes on %2: larger than %3 bytes")
+                          .arg(message->payloadlen)
+                          .arg(QString::fromUtf8(message->topic))
+                          .arg(MqttService::maxPayloadBytes);
+            return;
+        }
         const QString topic = QString::fromUtf8(message->topic);
         const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
         link(data)->post(

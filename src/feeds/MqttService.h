@@ -31,6 +31,9 @@ public:
     static constexpr qint64 reconnectPauseMs = 3000;
     static constexpr int keepAliveSeconds = 30;
     static constexpr int qos = 1;
+    // A message larger than this is dropped as it arrives, before it is
+    // copied, parsed or stored: an order is a few kilobytes.
+    static constexpr int maxPayloadBytes = 1024 * 1024;
 
     explicit MqttService(DeviceController* device, QObject* parent = nullptr);
     ~MqttService() override;

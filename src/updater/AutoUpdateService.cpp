@@ -107,7 +107,8 @@ QCoro::Task<AutoUpdateService::FeedAnswer> AutoUpdateService::fetchFeed()
         + QString::number(micros) + QStringLiteral("&t=") + QString::number(millis);
     qCInfo(lcUpdateDetail).noquote() << "Fetching appcast from: " + address;
     const UpdateHttpAnswer answer = co_await UpdateHttp::get(
-        *m_network, QUrl(address), updateFeedHeaders(), m_sources.silenceMs);
+        *m_network, QUrl(address), updateFeedHeaders(), m_sources.silenceMs, {},
+        UpdateHttp::SizeCap::ceiling(m_sources.feedMaxBytes));
     if (answer.failed())
         throw UpdateCheckError { answer.error };
     if (answer.status >= 500)
@@ -237,7 +238,8 @@ QCoro::Task<QString> AutoUpdateService::fetchReleaseNotes(std::optional<QString>
         co_return QStringLiteral("No release notes available.");
     // Given up after the silence limit, so the offer never hangs on the notes.
     const UpdateHttpAnswer answer
-        = co_await UpdateHttp::get(*m_network, QUrl(*url), {}, m_sources.silenceMs);
+        = co_await UpdateHttp::get(*m_network, QUrl(*url), {}, m_sources.silenceMs, {},
+            UpdateHttp::SizeCap::ceiling(m_sources.notesMaxBytes));
     if (answer.failed()) {
         qInfo().noquote() << "Error fetching release notes: " + answer.error;
         co_return QStringLiteral("Error loading release notes.");
@@ -372,8 +374,8 @@ QCoro::Task<> AutoUpdateService::downloadAndInstallUpdate(QString feed)
     log.write(QStringLiteral("File object created"));
 
     bool bodyStarted = false;
-    // The item's announced length caps what is held in memory; the person
-    // may cancel while it arrives.
+    // The item's announced length (or, where it gives none, our ceiling) caps
+    // what is held in memory; the person may cancel while it arrives.
     auto* cancel = new TransferCancel(this);
     m_downloadCancel = cancel;
     const UpdateHttpAnswer answer = co_await UpdateHttp::get(*m_network, QUrl(enclosure->url), {},
@@ -385,7 +387,9 @@ QCoro::Task<> AutoUpdateService::downloadAndInstallUpdate(QString feed)
                 emit downloadProgress(m_progress);
             }
         },
-        enclosure->length, cancel);
+        enclosure->length > 0 ? UpdateHttp::SizeCap::announcedAs(enclosure->length)
+                              : UpdateHttp::SizeCap::ceiling(m_sources.unannouncedDownloadMaxBytes),
+        cancel);
     m_downloadCancel = nullptr;
     cancel->deleteLater();
     if (answer.cancelled) {

@@ -35,6 +35,11 @@ public:
         std::function<QString()> currentVersion; // without the build number
         qint64 silenceMs = 10000; // a request silent this long is given up
         qint64 downloadSilenceMs = 30000; // a download without bytes this long fails
+        // What is held in memory of an answer: the feed and the notes are
+        // small pages, an installer whose item gives no length has a ceiling.
+        qint64 feedMaxBytes = 4 * 1024 * 1024;
+        qint64 notesMaxBytes = 2 * 1024 * 1024;
+        qint64 unannouncedDownloadMaxBytes = 512 * 1024 * 1024;
         std::function<QString()> publicKey; // the feed signer's Ed25519 key, base64
         std::function<QString()> publisher; // the installer's expected Authenticode signer
         std::function<QString()> tempFolder;

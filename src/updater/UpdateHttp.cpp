@@ -22,7 +22,7 @@ QString UpdateHttp::refusal(const QUrl& url)
 }
 
 QCoro::Task<UpdateHttpAnswer> UpdateHttp::get(QNetworkAccessManager& network, QUrl url,
-    Headers headers, qint64 silenceMs, Progress progress, qint64 maxBytes, TransferCancel* cancel)
+    Headers headers, qint64 silenceMs, Progress progress, SizeCap cap, TransferCancel* cancel)
 {
     UpdateHttpAnswer answer;
     answer.error = refusal(url);
@@ -47,7 +47,7 @@ QCoro::Task<UpdateHttpAnswer> UpdateHttp::get(QNetworkAccessManager& network, QU
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
     TransferLimits limits;
     limits.idleMs = silenceMs;
-    limits.maxBytes = maxBytes;
+    limits.maxBytes = cap.bytes;
     limits.cancel = cancel;
     ReplyWatch watch(reply.data(), limits);
     const TransferEnd end = co_await watch;
@@ -57,7 +57,8 @@ QCoro::Task<UpdateHttpAnswer> UpdateHttp::get(QNetworkAccessManager& network, QU
     }
 
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->readAll();
+    if (end != TransferEnd::TooLarge)
+        answer.body = reply->readAll();
     answer.headers = reply->rawHeaderPairs();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
@@ -66,7 +67,9 @@ QCoro::Task<UpdateHttpAnswer> UpdateHttp::get(QNetworkAccessManager& network, QU
     if (end == TransferEnd::Silent)
         answer.error = QStringLiteral("No answer within %1 s").arg(silenceMs / 1000);
     else if (end == TransferEnd::TooLarge)
-        answer.error = QStringLiteral("The download is larger than the %1 bytes announced").arg(maxBytes);
+        answer.error = cap.announced
+            ? QStringLiteral("The download is larger than the %1 bytes announced").arg(cap.bytes)
+            : QStringLiteral("The answer is larger than %1 bytes").arg(cap.bytes);
     else if (end == TransferEnd::Cancelled) {
         answer.cancelled = true;
         answer.error = QStringLiteral("Cancelled");
@@ -80,8 +83,10 @@ QCoro::Task<UpdateHttpAnswer> UpdateHttp::get(QNetworkAccessManager& network, QU
         answer.error = QStringLiteral("The download was cut off after %1 of %2 bytes")
                            .arg(answer.body.size())
                            .arg(length.toLongLong());
-    if (answer.failed())
+    if (answer.failed()) {
         answer.status = 0;
+        answer.body.clear();
+    }
     reply->deleteLater();
     co_return answer;
 }

@@ -34,9 +34,18 @@ using Progress = std::function<void(qint64 received, qint64 total)>;
 // Empty when the address may be fetched, else why not.
 QString refusal(const QUrl& url);
 
+// The most an answer may hold: the size a feed item announced, or a ceiling
+// of our own for what nobody announced. 0: no cap.
+struct SizeCap {
+    qint64 bytes = 0;
+    bool announced = false;
+    static SizeCap ceiling(qint64 bytes) { return { bytes, false }; }
+    static SizeCap announcedAs(qint64 bytes) { return { bytes, true }; }
+};
+
 // A transfer may also carry a size cap (an answer announced or arriving
-// larger is given up) and the person's Cancel. An answer cut off before its
-// announced length is a failure.
+// larger is given up, and nothing of it is kept) and the person's Cancel. An
+// answer cut off before its announced length is a failure.
 QCoro::Task<UpdateHttpAnswer> get(QNetworkAccessManager& network, QUrl url, Headers headers,
-    qint64 silenceMs, Progress progress = {}, qint64 maxBytes = 0, TransferCancel* cancel = nullptr);
+    qint64 silenceMs, Progress progress = {}, SizeCap cap = {}, TransferCancel* cancel = nullptr);
 }

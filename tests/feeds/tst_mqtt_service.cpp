@@ -222,6 +222,33 @@ private slots:
         QCOMPARE(received.last().at(0).toString(), QStringLiteral("kavrin/7/orders"));
     }
 
+    // One byte over the cap is dropped with a line before anything reads it;
+    // a message at the cap still arrives.
+    void aMessageOverTheCapIsDropped()
+    {
+        QVERIFY2(rig->useBroker(), qPrintable(rig->broker.error()));
+        MqttService service(ServiceRegistry::instance().find<DeviceController>());
+        rig->settle(service.initializeMqtt());
+        QSignalSpy confirmed(&service, &MqttService::subscriptionConfirmed);
+        QVERIFY(service.subscribe(QStringLiteral("kavrin/7/orders")));
+        QTRY_VERIFY_WITH_TIMEOUT(confirmed.count() == 1, 15000);
+        QSignalSpy received(&service, &MqttService::messageReceived);
+        MqttTestClient publisher;
+        QVERIFY(publisher.connectTo(rig->broker.port()));
+        const QByteArray over(MqttService::maxPayloadBytes + 1, 'x');
+        const QByteArray atCap(MqttService::maxPayloadBytes, 'y');
+        // Sent in order on one topic: the one at the cap arrives after the
+        // one over it was read.
+        QVERIFY(publisher.publish(QStringLiteral("kavrin/7/orders"), over));
+        QVERIFY(publisher.publish(QStringLiteral("kavrin/7/orders"), atCap));
+        QTRY_VERIFY_WITH_TIMEOUT(received.count() > 0, 20000);
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.first().at(1).toByteArray().size(), MqttService::maxPayloadBytes);
+        QCOMPARE(printedCount(QStringLiteral("[MqttService] Dropped a message of %1 bytes on kavrin/7/orders")
+                                  .arg(MqttService::maxPayloadBytes + 1)),
+            1);
+    }
+
     void creatorsOverlappingMakeOneService()
     {
         QTcpServer silent;

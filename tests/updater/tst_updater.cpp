@@ -134,6 +134,7 @@ class TestUpdater : public QObject {
     QString publicKey;
     QList<int> exits;
     std::function<QCoro::Task<LaunchResult>(QString, bool)> launchOverride;
+    std::function<void(AutoUpdateService::Sources&)> adjustSources;
 
     std::unique_ptr<AutoUpdateService> makeService()
     {
@@ -146,6 +147,8 @@ class TestUpdater : public QObject {
         sources.exitProcess = [this](int code) { exits << code; };
         if (launchOverride)
             sources.launch = launchOverride;
+        if (adjustSources)
+            adjustSources(sources);
         return std::make_unique<AutoUpdateService>(sources);
     }
     QString marker() const { return temp->filePath(QStringLiteral("marker.txt")); }
@@ -224,6 +227,7 @@ private slots:
         publicKey.clear();
         exits.clear();
         launchOverride = {};
+        adjustSources = {};
         // UPDATER_TEST_VERBOSE: the lines are also shown as they come.
         log.emplace(qEnvironmentVariableIsSet("UPDATER_TEST_VERBOSE") ? LogCapture::PassOn::yes : LogCapture::PassOn::no);
     }
@@ -499,6 +503,71 @@ private slots:
             QVERIFY(logged(" - Silently skipping"));
         QCOMPARE(service->dialog(), QString());
         QVERIFY(!service->isChecking());
+    }
+
+    // An answer one byte over its cap is given up before anything reads it
+    // and nothing of it is kept; at the cap it is taken as before.
+    void answersOverTheirCap_data()
+    {
+        QTest::addColumn<QString>("answer"); // "feed", "notes" or "installer"
+        QTest::addColumn<int>("overBy");
+        QTest::newRow("feed at its cap") << "feed" << 0;
+        QTest::newRow("feed one byte over") << "feed" << 1;
+        QTest::newRow("notes at their cap") << "notes" << 0;
+        QTest::newRow("notes one byte over") << "notes" << 1;
+        QTest::newRow("installer with no length, one byte over the ceiling") << "installer" << 1;
+    }
+    void answersOverTheirCap()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, overBy);
+        const QByteArray notesPage = "<p>Tea &amp; Cake</p>";
+        FakeResponse notes;
+        notes.body = notesPage;
+        notes.contentType = "text/html";
+        server->on("GET", "/notes.html", notes);
+        const QByteArray installer(4096, 'x');
+        FakeResponse file;
+        file.body = installer;
+        file.contentType = "application/octet-stream";
+        server->on("GET", "/new.exe", file);
+        UpdaterTestKey key;
+        publicKey = key.publicKey();
+        const QString enclosure = QStringLiteral("<enclosure url=\"%1/new.exe\" sparkle:edSignature=\"%2\"/>")
+                                      .arg(server->baseUrl(), key.sign(installer));
+        const QByteArray feed = feedOf({ feedItem("1.10.0", enclosure, server->baseUrl() + "/notes.html") });
+        serveFeed(feed);
+        adjustSources = [&](AutoUpdateService::Sources& sources) {
+            if (answer == "feed")
+                sources.feedMaxBytes = feed.size() - overBy;
+            if (answer == "notes")
+                sources.notesMaxBytes = notesPage.size() - overBy;
+            if (answer == "installer")
+                sources.unannouncedDownloadMaxBytes = installer.size() - overBy;
+        };
+        auto service = makeService();
+        QCoro::waitFor(service->checkForUpdates());
+        if (answer == "feed") {
+            QCOMPARE(service->dialog(), overBy ? QString() : QStringLiteral("offer"));
+            QCOMPARE(logged(QStringLiteral("Update available: ")), !overBy);
+            if (overBy)
+                QVERIFY2(logged(QStringLiteral("Error checking for updates: The answer is larger than %1 bytes")
+                                    .arg(feed.size() - 1)),
+                    qPrintable(log->all()));
+            return;
+        }
+        QCOMPARE(service->dialog(), QStringLiteral("offer"));
+        if (answer == "notes") {
+            QCOMPARE(service->releaseNotes(),
+                overBy ? QStringLiteral("Error loading release notes.") : QStringLiteral("Tea & Cake"));
+            return;
+        }
+        download(*service);
+        QCOMPARE(service->dialog(), QStringLiteral("failed"));
+        QVERIFY2(service->failureMessage().contains(
+                     QStringLiteral("The answer is larger than %1 bytes").arg(installer.size() - 1)),
+            qPrintable(service->failureMessage()));
+        QVERIFY(!QFile::exists(marker()));
     }
 
     // A newer version: the loading dialog, then the offer with its notes as
