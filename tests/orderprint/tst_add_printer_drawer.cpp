@@ -163,6 +163,33 @@ private slots:
         QVERIFY(kitchen.captures().last().contains("Paneer Tikka") && !kitchen.captures().last().contains("Total"));
     }
 
+    // With the first printer of the address removed, the second added again
+    // is still one printer, saved once.
+    void secondPrinterAddedAgainIsSavedOnce()
+    {
+        DrawerRig d;
+        LoopbackPrinter counter;
+        LoopbackPrinter kitchen;
+        QVERIFY(counter.start() && kitchen.start());
+        const QString kitchenPort = QString::number(kitchen.port());
+        QVERIFY(QCoro::waitFor(d.drawer->addManualTask("127.0.0.1", QString::number(counter.port()), "Counter")));
+        QVERIFY(QCoro::waitFor(d.drawer->addManualTask("127.0.0.1", kitchenPort, "Kitchen")));
+        const ThermalPrinter first = PrinterStorage::create()->getConnectedPrinters().first();
+        QCOMPARE(first.deviceName, QStringLiteral("Counter"));
+        QCoro::waitFor(d.provider->disconnectPrinter(first));
+        QVERIFY(PrinterStorage::create()->removeConnectedPrinter(first.id));
+        QCoro::waitFor(d.provider->loadPrintersByPurpose());
+
+        QVERIFY(QCoro::waitFor(d.drawer->addManualTask("127.0.0.1", kitchenPort, "Kitchen")));
+        d.drawer.reset();
+        d.provider.reset();
+        d.rig.restart();
+        QStringList kept;
+        for (const ThermalPrinter& p : PrinterStorage::create()->getConnectedPrinters())
+            kept << p.id + QLatin1Char(' ') + p.deviceName;
+        QCOMPARE(kept, QStringList { "127.0.0.1:" + kitchenPort + " Kitchen" });
+    }
+
     void testConnectionLeavesNoPrinterBehind()
     {
         DrawerRig d;

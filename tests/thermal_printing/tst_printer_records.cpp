@@ -210,7 +210,7 @@ private slots:
     }
 
     // The id a new printer is saved under, beside the printers saved on
-    // 192.168.1.50 port 9100 and a USB one.
+    // 192.168.1.50 port 9100, on 192.168.1.52 port 9101 and a USB one.
     void idAmongSavedPrinters_data()
     {
         QTest::addColumn<QString>("connection");
@@ -222,6 +222,8 @@ private slots:
         QTest::newRow("no port is 9100") << "network" << "192.168.1.50" << "" << "192.168.1.50";
         QTest::newRow("an address nobody holds") << "network" << "192.168.1.51" << "9101" << "192.168.1.51";
         QTest::newRow("bluetooth") << "bluetooth" << "192.168.1.50" << "9101" << "192.168.1.50";
+        QTest::newRow("its own address:port record") << "network" << "192.168.1.52" << "9101" << "192.168.1.52:9101";
+        QTest::newRow("another port beside that record") << "network" << "192.168.1.52" << "9100" << "192.168.1.52";
     }
     void idAmongSavedPrinters()
     {
@@ -233,7 +235,10 @@ private slots:
                                                 .address = QString("192.168.1.50"),
                                                 .connectionType = PrinterConnectionType::network,
                                                 .port = QString("9100") },
-            ThermalPrinter { .id = "__POS-58", .deviceName = "POS-58", .connectionType = PrinterConnectionType::usb } };
+            ThermalPrinter { .id = "__POS-58", .deviceName = "POS-58", .connectionType = PrinterConnectionType::usb },
+            // Left after the first printer of 192.168.1.52 was removed.
+            ThermalPrinter { .id = "192.168.1.52:9101", .deviceName = "Bar", .address = QString("192.168.1.52"),
+                .connectionType = PrinterConnectionType::network, .port = QString("9101") } };
         const PrinterConnectionType type = *stringToConnectionType(connection);
         const ThermalPrinter added { .id = ThermalPrinter::generateId("Kitchen", type, address),
             .deviceName = "Kitchen",

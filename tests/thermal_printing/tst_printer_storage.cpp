@@ -181,6 +181,45 @@ private slots:
         QCOMPARE(ids(other->getConnectedPrinters()), QStringList { QStringLiteral("b") });
     }
 
+    // One printer on one address and port is one record, whichever of its
+    // address ids (bare, or with the port) it was saved under before; a
+    // printer per purpose on one port, or another port, is another record.
+    void onePrinterIsOneRecord_data()
+    {
+        QTest::addColumn<QList<ThermalPrinter>>("saved");
+        QTest::addColumn<ThermalPrinter>("written");
+        QTest::addColumn<QStringList>("kept");
+        const auto at = [](const QString& id, const QString& port) {
+            ThermalPrinter p = printer(id, PrinterPurpose::receipt);
+            p.address = QStringLiteral("192.168.1.50");
+            p.port = port;
+            return p;
+        };
+        QTest::newRow("bare id over its address:port record") << QList { at("192.168.1.50:9101", "9101") }
+                                                              << at("192.168.1.50", "9101") << QStringList { "192.168.1.50" };
+        QTest::newRow("address:port over its bare record") << QList { at("192.168.1.50", "9101") }
+                                                           << at("192.168.1.50:9101", "9101")
+                                                           << QStringList { "192.168.1.50:9101" };
+        QTest::newRow("another port stays") << QList { at("192.168.1.50:9101", "9101") } << at("192.168.1.50", "9100")
+                                            << QStringList { "192.168.1.50", "192.168.1.50:9101" };
+        QTest::newRow("its kitchen copy stays") << QList { at("192.168.1.50_kot", "9101") } << at("192.168.1.50", "9101")
+                                                << QStringList { "192.168.1.50", "192.168.1.50_kot" };
+    }
+    void onePrinterIsOneRecord()
+    {
+        QFETCH(QList<ThermalPrinter>, saved);
+        QFETCH(ThermalPrinter, written);
+        QFETCH(QStringList, kept);
+        PrinterStorage& storage = fresh();
+        QVERIFY(storage.saveConnectedPrinters(saved));
+        QVERIFY(storage.addConnectedPrinter(written));
+        QCOMPARE(ids(storage.getConnectedPrinters()), kept);
+        // The same through a whole list that still holds the old record.
+        QVERIFY(storage.saveConnectedPrinters({}));
+        QVERIFY(storage.saveConnectedPrinters(saved + QList { written }));
+        QCOMPARE(ids(storage.getConnectedPrinters()), kept);
+    }
+
     void selectionTable_data()
     {
         QTest::addColumn<QList<ThermalPrinter>>("saved");

@@ -173,6 +173,15 @@ QJsonValue orNull(const std::optional<QString>& value)
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+// A network printer saved under its address, bare or with its port.
+bool addressMadeId(const ThermalPrinter& printer)
+{
+    const QString address = printer.address.value_or(QString());
+    return printer.connectionType == PrinterConnectionType::network && !address.isEmpty()
+        && (printer.id == address
+            || printer.id == address + QLatin1Char(':') + QString::number(printer.networkPort()));
+}
+
 } // namespace
 
 std::optional<ThermalPrinter> ThermalPrinter::fromJson(const QJsonObject& json, QString* error)
@@ -346,11 +355,20 @@ QString ThermalPrinter::generateId(
     return deviceName + QLatin1Char('_') + QString::number(Clock::instance().epochMs());
 }
 
+bool ThermalPrinter::sameAddressRecord(const ThermalPrinter& a, const ThermalPrinter& b)
+{
+    return addressMadeId(a) && addressMadeId(b) && a.address == b.address && a.networkPort() == b.networkPort();
+}
+
 QString ThermalPrinter::idAmong(const ThermalPrinter& printer, const QList<ThermalPrinter>& saved)
 {
     const QString address = printer.address.value_or(QString());
     if (printer.connectionType != PrinterConnectionType::network || address.isEmpty() || printer.id != address)
         return printer.id;
+    const auto same = std::find_if(
+        saved.begin(), saved.end(), [&](const ThermalPrinter& p) { return sameAddressRecord(printer, p); });
+    if (same != saved.end())
+        return same->id;
     const auto holder = std::find_if(
         saved.begin(), saved.end(), [&](const ThermalPrinter& p) { return p.id == printer.id; });
     if (holder == saved.end() || holder->networkPort() == printer.networkPort())

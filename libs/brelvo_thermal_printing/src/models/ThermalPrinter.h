@@ -104,7 +104,13 @@ struct ThermalPrinter {
     // on another port of that address, holds it: then it is the address and
     // the port ("192.168.1.50:9101"), so the first printer's id stays and
     // neither replaces the other.
+    // A saved record of this printer under either of those ids (same
+    // address and port) keeps its id: one printer is one record.
     static QString idAmong(const ThermalPrinter& printer, const QList<ThermalPrinter>& saved);
+    // True when both are network printers on one address and port, each
+    // saved under an id made from that address (bare or with the port):
+    // two records of one printer.
+    static bool sameAddressRecord(const ThermalPrinter& a, const ThermalPrinter& b);
     // The TCP port a network printer is reached on: `port` when it is a
     // port number, else 9100.
     quint16 networkPort() const;

@@ -167,6 +167,16 @@ BoxStatus PrinterStorage::saveConnectedPrinters(const QList<ThermalPrinter>& pri
             order.append(printer.id);
         byId.insert(printer.id, printer);
     }
+    // Of two records of one printer the later one stays.
+    for (qsizetype i = order.size() - 1; i >= 0; --i) {
+        const ThermalPrinter& printer = byId.value(order.at(i));
+        const bool later = std::any_of(order.begin() + i + 1, order.end(),
+            [&](const QString& id) { return ThermalPrinter::sameAddressRecord(printer, byId.value(id)); });
+        if (later) {
+            byId.remove(order.at(i));
+            order.removeAt(i);
+        }
+    }
     if (order.size() < printers.size())
         qWarning().noquote() << QStringLiteral("⚠️ ") + kTag
                 + QStringLiteral("Removed %1 duplicate printer(s) before saving")
@@ -185,7 +195,15 @@ BoxStatus PrinterStorage::saveConnectedPrinters(const QList<ThermalPrinter>& pri
 
 BoxStatus PrinterStorage::addConnectedPrinter(const ThermalPrinter& printer)
 {
-    return m_box->put(BoxKey(printer.id), printer.toJsonString());
+    // A record of this printer under its other address id goes with it, or
+    // its tickets would print twice.
+    QList<BoxKey> removals;
+    for (const auto& [key, value] : m_box->entries()) {
+        const std::optional<ThermalPrinter> saved = ThermalPrinter::fromJsonString(value.toString());
+        if (saved && key.toString() != printer.id && ThermalPrinter::sameAddressRecord(printer, *saved))
+            removals.append(key);
+    }
+    return m_box->update(removals, { { BoxKey(printer.id), printer.toJsonString() } });
 }
 
 BoxStatus PrinterStorage::removeConnectedPrinter(const QString& id)
