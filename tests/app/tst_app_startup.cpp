@@ -240,8 +240,13 @@ private slots:
                     .multipartFields()
                     .value(QStringLiteral("log"))
                     .contains("event loop guard"));
-        // the program goes on
-        QTest::qWait(200);
+        // The program goes on: the splash, still waiting for its answers when
+        // the error escaped, reaches its end afterwards.
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromUtf8(process.readAllStandardOutput()),
+                                     output.contains(QStringLiteral("App Initialization Completed Successfully"))
+                                         || output.contains(QStringLiteral("Initialization Error: "))),
+            30000);
         QCOMPARE(process.state(), QProcess::Running);
         stop(process);
     }
