@@ -2,13 +2,17 @@
 
 #include "ApiService.h"
 #include "AppLifecycleService.h"
+#include "AppSnackbar.h"
 #include "BranchInfoManager.h"
 #include "ClientOrderKey.h"
 #include "DatabaseService.h"
 #include "KotService.h"
 #include "LocalOrderResponseService.h"
 #include "LocalOrderService.h"
+#include "MoneyAct.h"
+#include "MoneyLedger.h"
 #include "NetworkConnectivityService.h"
+#include "OrderStates.h"
 #include "PrintRecord.h"
 #include "PrintTrackingService.h"
 #include "PullWiring.h"
@@ -109,7 +113,51 @@ QList<qint64> orderIdsOf(const QVariantMap& update)
     }
     return ids;
 }
+
+// The number of the queued payment's order, when it is still owed and the
+// act still open; nothing when it must not be sent now.
+QCoro::Task<std::optional<QString>> owedOrderNumber(QList<qint64> orderIds, QString transactionNo, QString method)
+{
+    QString shown;
+    for (const qint64 id : orderIds) {
+        ApiService* service = api();
+        if (!service)
+            co_return std::nullopt;
+        auto looking = service->getOrderDetails(id);
+        const ApiOutcome<QJsonObject> order = co_await std::move(looking);
+        if (!order) {
+            // Not known to be unpaid: sent at a later pass, once it is.
+            qWarning().noquote() << QStringLiteral("Queued payment %1 held: order %2 could not be read: %3")
+                                        .arg(transactionNo, QString::number(id), order.message);
+            co_return std::nullopt;
+        }
+        QString number = order->value(QStringLiteral("display_order_number")).toString();
+        if (number.isEmpty())
+            number = order->value(QStringLiteral("order_serial_no")).toString();
+        if (number.isEmpty())
+            number = QString::number(id);
+        if (shown.isEmpty())
+            shown = number;
+        const bool paid = order->value(QStringLiteral("payment_status")).toInt() == int(PaymentStatus::Paid);
+        const bool cancelled = order->value(QStringLiteral("status")).toInt() == int(OrderStatus::Canceled);
+        if (!paid && !cancelled)
+            continue;
+        // Paid another way (the link, another terminal, the back office) or
+        // cancelled while queued: sending it would take the money twice.
+        MoneyLedger(ServiceRegistry::instance().find<DatabaseService>())
+            .settleReplay(transactionNo, MoneyActState::Withdrawn, QStringLiteral("not sent: the order was already settled"));
+        AppSnackbar::instance().showTitled(QStringLiteral("warning"), QStringLiteral("Payment not sent"),
+            QStringLiteral("Order %1 was already %2; the queued %3 payment was not sent")
+                .arg(number, paid ? QStringLiteral("paid") : QStringLiteral("cancelled"), method.toLower()),
+            6000);
+        co_return std::nullopt;
+    }
+    // A press on the order page may have ended the act meanwhile.
+    if (!MoneyLedger(ServiceRegistry::instance().find<DatabaseService>()).mayReplay(transactionNo))
+        co_return std::nullopt;
+    co_return shown;
 }
+} // namespace
 
 WriteBehindQueues& WriteBehindQueues::shared()
 {
@@ -231,11 +279,31 @@ QCoro::Task<bool> CoreWiring::updatePaymentStatusOnServer(QVariantMap update)
             for (const QVariant& line : lines.toList())
                 payments.append(QJsonObject::fromVariantMap(line.toMap()));
         }
+        auto checking = owedOrderNumber(orderIds, transactionNo, method);
+        const std::optional<QString> number = co_await std::move(checking);
+        if (!number)
+            co_return false;
+        service = api();
+        if (!service)
+            co_return false;
         auto task = service->updatePaymentStatus(
             amount, orderIds, method, status, transactionNo, payments);
         const QVariantMap result = co_await std::move(task);
-        if (result.value(QStringLiteral("success")) != QVariant(true))
+        MoneyLedger ledger(ServiceRegistry::instance().find<DatabaseService>());
+        if (result.value(QStringLiteral("success")) != QVariant(true)) {
+            // A definite no ends the act: it is not sent again, and the
+            // order page shows the refusal.
+            if (MoneyAct::isDefiniteRefusal(result)) {
+                const QString message = result.value(QStringLiteral("message")).toString();
+                ledger.settleReplay(transactionNo, MoneyActState::Refused, message);
+                AppSnackbar::instance().showTitled(QStringLiteral("error"), QStringLiteral("Payment refused"),
+                    QStringLiteral("The queued %1 payment of order %2 was refused: %3")
+                        .arg(method.toLower(), *number, message),
+                    6000);
+            }
             co_return false;
+        }
+        ledger.settleReplay(transactionNo, MoneyActState::Taken);
     } catch (const std::exception& e) {
         qWarning().noquote() << "Queued payment update could not be sent:" << e.what();
         co_return false;

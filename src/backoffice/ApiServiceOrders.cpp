@@ -227,9 +227,11 @@ QCoro::Task<QVariantMap> ApiService::updatePaymentStatus(QString amount, QList<q
         co_return unread;
     }
     const std::optional<QString> message = answerMessage(*d.object);
-    if (!answer.statusIn({ 200, 201 }))
-        co_return resultMap(
-            false, message.value_or(QStringLiteral("Failed to update payment status")));
+    if (!answer.statusIn({ 200, 201 })) {
+        QVariantMap refused = resultMap(false, message.value_or(QStringLiteral("Failed to update payment status")));
+        refused.insert(MoneyAct::kHttpStatus, answer.status);
+        co_return refused;
+    }
     // Applied only when the flag is true or absent; any other value is not a yes.
     const QJsonValue applied = d.object->value(QStringLiteral("applied"));
     if (!applied.isUndefined() && applied != QJsonValue(true))

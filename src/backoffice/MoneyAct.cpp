@@ -27,6 +27,14 @@ MoneyOutcome MoneyAct::outcomeOf(const QVariantMap& result)
     return outcomeOf(response);
 }
 
+bool MoneyAct::isDefiniteRefusal(const QVariantMap& result)
+{
+    if (outcomeOf(result) != MoneyOutcome::Refused)
+        return false;
+    const int status = result.value(kHttpStatus).toInt();
+    return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
 QString MoneyAct::paymentAct(
     qint64 orderId, const QString& amountText, const QString& method, const QJsonArray& lines)
 {

@@ -29,7 +29,14 @@ inline const QString kOutcomeUnknown = QStringLiteral("outcomeUnknown");
 // The key of a result map that marks an act kept in the local queue.
 inline const QString kQueued = QStringLiteral("queued");
 
+// The key of a result map that holds the HTTP status of a readable answer
+// that said no.
+inline const QString kHttpStatus = QStringLiteral("httpStatus");
+
 MoneyOutcome outcomeOf(const ApiResponse& response);
+// A no the back office will say again to the same act (a 4xx answer other
+// than a time-out or a busy one): the act ends, it is not sent again.
+bool isDefiniteRefusal(const QVariantMap& result);
 // A result map with "success", "isConnectivityError", kOutcomeUnknown and kQueued.
 MoneyOutcome outcomeOf(const QVariantMap& result);
 // The act of one payment as the cashier asked it: its retry (the same order,

@@ -1,4 +1,6 @@
 #include "ApiService.h"
+#include "AppSnackbar.h"
+#include "MoneyLedger.h"
 #include "AppLifecycleService.h"
 #include "AppLogger.h"
 #include "AppStateController.h"
@@ -58,6 +60,8 @@
 #include "PosSettingsController.h"
 #include "SettingsController.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QtTest>
 
 #include <memory>
@@ -122,6 +126,14 @@ class TestCompositionRoot : public QObject {
     std::optional<LogCapture> log; // the console lines of each test, passed on to Qt Test's
 
     void registerApi() { ServiceRegistry::instance().put<ApiService>(new ApiService); }
+    // The order the replay looks up before it sends a queued payment.
+    void serveOrder(qint64 id, int status = 4, int paymentStatus = 10)
+    {
+        fake->on("GET", QStringLiteral("/admin/pos-order/show/%1").arg(id),
+            FakeResponse::json({ { "data",
+                QJsonObject { { "id", id }, { "display_order_number", QStringLiteral("A-%1").arg(id) },
+                    { "status", status }, { "payment_status", paymentStatus } } } }));
+    }
 
 private slots:
     void initTestCase() { log.emplace(LogCapture::PassOn::yes); }
@@ -604,6 +616,8 @@ private slots:
     void paidReplayClosesEveryOrder()
     {
         registerApi();
+        serveOrder(11);
+        serveOrder(12);
         fake->on("POST", "/frontend/customer/order/payment-update",
             FakeResponse::json({ { "success", true } }));
         fake->on("POST", "/admin/pos-order/change-status/{id}", [](const RecordedRequest& request) {
@@ -807,9 +821,102 @@ private slots:
         QCOMPARE(log->texts().filter("🔄 Still on Orders screen - refreshing to show synced status").size(), loads);
     }
 
+    // A queued payment's replay looks its order up first and asks the
+    // ledger: an order paid another way or cancelled is not paid again, the
+    // entry leaves the queue and the cashier is told; a definite no ends the
+    // act with the back office's words; an order that cannot be read, or an
+    // answer that is no definite no, keeps it for the next pass.
+    void theReplayChecksTheOrderAndTheLedger_data()
+    {
+        QTest::addColumn<int>("orderStatus"); // 0: the lookup gets no answer
+        QTest::addColumn<int>("paymentStatus");
+        QTest::addColumn<int>("answer"); // the payment update's HTTP status
+        QTest::addColumn<bool>("withdrawn"); // the act was taken back on the order page
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<bool>("kept"); // still queued for the next pass
+        QTest::addColumn<QString>("state"); // the act in the ledger after it
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("owed, taken") << 4 << 10 << 200 << false << 1 << false << "taken" << "";
+        QTest::newRow("paid elsewhere") << 4 << 5 << 200 << false << 0 << false << "withdrawn"
+                                        << "Order A-11 was already paid; the queued cash payment was not sent";
+        QTest::newRow("cancelled") << 16 << 10 << 200 << false << 0 << false << "withdrawn"
+                                   << "Order A-11 was already cancelled; the queued cash payment was not sent";
+        QTest::newRow("refused") << 4 << 10 << 422 << false << 1 << false << "refused"
+                                 << "The queued cash payment of order A-11 was refused: Amount does not match";
+        QTest::newRow("server error") << 4 << 10 << 500 << false << 1 << true << "queued" << "";
+        QTest::newRow("order unreadable") << 0 << 10 << 200 << false << 0 << true << "queued" << "";
+        QTest::newRow("withdrawn meanwhile") << 4 << 10 << 200 << true << 0 << false << "withdrawn" << "";
+    }
+    void theReplayChecksTheOrderAndTheLedger()
+    {
+        QFETCH(int, orderStatus);
+        QFETCH(int, paymentStatus);
+        QFETCH(int, answer);
+        QFETCH(bool, withdrawn);
+        QFETCH(int, sent);
+        QFETCH(bool, kept);
+        QFETCH(QString, state);
+        QFETCH(QString, notice);
+        registerApi();
+        auto* database = ServiceRegistry::instance().put<DatabaseService>(new DatabaseService);
+        database->closeDatabase(); // opened by an earlier test in its own folder
+        QVERIFY(database->initialize().ok());
+        const auto closing = qScopeGuard([database] { database->closeDatabase(); });
+        if (orderStatus) {
+            serveOrder(11, orderStatus, paymentStatus);
+        } else {
+            FakeResponse dropped;
+            dropped.dropConnection = true;
+            fake->on("GET", "/admin/pos-order/show/11", dropped);
+        }
+        const QString path = QStringLiteral("/frontend/customer/order/payment-update");
+        fake->on("POST", path,
+            answer == 200 ? FakeResponse::json({ { "success", true } })
+                          : FakeResponse::json({ { "message", "Amount does not match" } }, answer));
+        fake->on("POST", "/admin/pos-order/change-status/{id}", FakeResponse::json({ { "success", true } }));
+        MoneyLedger ledger(database);
+        MoneyActEntry act;
+        act.act = QStringLiteral("11|20.50|CASH|[]");
+        act.kind = QStringLiteral("payment");
+        act.orderId = 11;
+        act.method = QStringLiteral("CASH");
+        act.amount = QStringLiteral("20.50");
+        const BoxResult<MoneyActEntry> begun = ledger.begin(act, [] { return QStringLiteral("CASH_1"); });
+        QVERIFY2(begun.ok(), qPrintable(begun.error));
+        QCborMap update;
+        update.insert(QStringLiteral("order_ids"), QCborArray { 11 });
+        update.insert(QStringLiteral("payment_status"), QStringLiteral("success"));
+        update.insert(QStringLiteral("transaction_no"), QStringLiteral("CASH_1"));
+        update.insert(QStringLiteral("amount"), QStringLiteral("20.50"));
+        update.insert(QStringLiteral("payment_method"), QStringLiteral("CASH"));
+        QVERIFY(ledger.queue(QStringLiteral("CASH_1"), update).ok());
+        if (withdrawn)
+            QVERIFY(ledger.withdraw(QStringLiteral("CASH_1")).ok());
+        AppSnackbar::instance().showTitled("info", "-", "-", 1000);
+
+        QVariantMap body = database->getPendingPaymentUpdates()->value(0).toMap();
+        if (withdrawn)
+            body = update.toVariantMap();
+        body.remove("_key");
+        body.remove(DatabaseService::kTenantField);
+        const bool accepted = compositionRootRun(CoreWiring::updatePaymentStatusOnServer(body));
+        QCOMPARE(accepted, sent == 1 && answer == 200);
+        QCOMPARE(int(fake->requestsTo(path).size()), sent);
+        if (sent)
+            QCOMPARE(fake->requestsTo(path).first().json().value("transaction_no").toString(), QStringLiteral("CASH_1"));
+        QCOMPARE(ledger.queuedCopies(QStringLiteral("CASH_1")), kept ? 1 : 0);
+        QCOMPARE(MoneyActStates::name(ledger.find(QStringLiteral("CASH_1"))->state), state);
+        if (state == "refused")
+            QCOMPARE(ledger.find(QStringLiteral("CASH_1"))->message, QStringLiteral("Amount does not match"));
+        QCOMPARE(AppSnackbar::instance().message(), notice.isEmpty() ? QStringLiteral("-") : notice);
+        // What the next pass would send: an ended act never.
+        QCOMPARE(ledger.mayReplay(QStringLiteral("CASH_1")), state == "queued");
+    }
+
     void unconfirmedPaymentIsNotApplied()
     {
         registerApi();
+        serveOrder(11);
         fake->on("POST", "/frontend/customer/order/payment-update",
             FakeResponse::json({ { "success", true }, { "applied", false } }));
         const QVariantMap update { { "order_ids", QVariantList { 11 } },

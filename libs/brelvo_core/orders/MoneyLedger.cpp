@@ -216,6 +216,15 @@ BoxStatus MoneyLedger::withdraw(const QString& key)
     return setState(key, MoneyActState::Withdrawn);
 }
 
+BoxStatus MoneyLedger::settleReplay(const QString& key, MoneyActState state, const QString& message)
+{
+    if (find(key))
+        return setState(key, state, message);
+    if (state != MoneyActState::Waiting && state != MoneyActState::Queued && state != MoneyActState::Unconfirmed)
+        dropQueued(key);
+    return BoxStatus::success();
+}
+
 bool MoneyLedger::mayReplay(const QString& key) const
 {
     const std::optional<MoneyActEntry> entry = find(key);

@@ -78,6 +78,9 @@ public:
     // Whether the sync engine may send a queued update under the key: an act
     // the ledger holds as ended is never sent (one it does not know is).
     bool mayReplay(const QString& key) const;
+    // The sync engine's replay of a queued update under the key ended: the
+    // act, when the ledger holds it, moves on; an ended one leaves the queue.
+    BoxStatus settleReplay(const QString& key, MoneyActState state, const QString& message = {});
     // Queued copies of the key in the payment queue.
     int queuedCopies(const QString& key) const;
 

@@ -5,6 +5,7 @@
 #include "SyncConsole.h"
 #include "VariantRead.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -73,17 +74,30 @@ QCoro::Task<void> SyncService::pushQueue(Queue queue)
     m_queueRunning[int(queue)] = true;
     QPointer<SyncService> self(this);
     try {
-        const BoxResult<QVariantList> entries = queue == Queue::Payments
-            ? m_database->getPendingPaymentUpdates()
-            : queue == Queue::ServedBy ? m_database->getPendingServedByUpdates()
-                                       : m_database->getPendingCustomers();
+        const auto read = [this, queue] {
+            return queue == Queue::Payments ? m_database->getPendingPaymentUpdates()
+                : queue == Queue::ServedBy  ? m_database->getPendingServedByUpdates()
+                                            : m_database->getPendingCustomers();
+        };
+        const BoxResult<QVariantList> entries = read();
         if (!entries)
             throw std::runtime_error(entries.error.toStdString());
         if (!entries->isEmpty()) {
             info(QStringLiteral("SyncService: Syncing %1").arg(entries->size()) + kind.countEnding);
-            for (const QVariant& value : *entries) {
-                const QVariantMap entry = value.toMap();
-                const QString key = entry.value(QStringLiteral("_key")).toString();
+            for (const QVariant& listed : *entries) {
+                const QString key = listed.toMap().value(QStringLiteral("_key")).toString();
+                // Read again just before it is sent: a press may have sent
+                // it online, or a withdrawal taken it out, since the pass
+                // began.
+                const BoxResult<QVariantList> now = read();
+                if (!now)
+                    throw std::runtime_error(now.error.toStdString());
+                const auto current = std::find_if(now->cbegin(), now->cend(), [&key](const QVariant& value) {
+                    return value.toMap().value(QStringLiteral("_key")).toString() == key;
+                });
+                if (current == now->cend())
+                    continue;
+                const QVariantMap entry = current->toMap();
                 const QVariantMap body = withoutInternalKeys(entry);
                 if (tenantAllows(kind.entryName, key,
                         tenantText(entry.value(DatabaseService::kTenantField)))) {

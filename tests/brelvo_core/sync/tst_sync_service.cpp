@@ -991,6 +991,35 @@ private slots:
 
     // ---------------------------------------------------------------- queued updates
 
+    // Each entry is read again just before it is sent: one a press sent
+    // online (and so took out of the queue) while the pass ran is not sent
+    // by the pass, nor one whose entry changed under it sent as it was.
+    void theReplayReadsEachEntryAgainBeforeSending()
+    {
+        Fixture f;
+        QStringList sent;
+        f.sync->updatePaymentStatusOnServer = [&](QVariantMap u) -> QCoro::Task<bool> {
+            sent << u.value("transaction_no").toString() + '/' + u.value("amount").toString();
+            co_return true;
+        };
+        QStringList keys;
+        for (const char* number : { "T1", "T2", "T3" })
+            keys << *f.db.savePendingPaymentUpdate(
+                { { "order_ids", QVariantList { 1 } }, { "transaction_no", number }, { "amount", "10" } });
+        QTest::ignoreMessage(QtInfoMsg, "SyncService: Syncing 3 pending payment update(s)...");
+        auto pass = f.sync->syncPendingPaymentUpdates();
+        QTRY_COMPARE(sent.size(), 1);
+        // Between the first send and the next: T2 sent online by a press, T3 changed.
+        QVERIFY(f.db.deletePendingPaymentUpdate(keys[1]).ok());
+        Box* queue = *f.db.box(QStringLiteral("pending_payment_updates"));
+        QVariantMap changed = queue->get(keys[2]).toMap();
+        changed.insert("amount", "12");
+        QVERIFY(queue->put(keys[2], changed).ok());
+        f.drive(std::move(pass));
+        QCOMPARE(sent, QStringList({ "T1/10", "T3/12" }));
+        QVERIFY(f.db.getPendingPaymentUpdates()->isEmpty());
+    }
+
     void queuedUpdatesDrain()
     {
         Fixture f;
