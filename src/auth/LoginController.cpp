@@ -4,8 +4,9 @@
 #include "AuthController.h"
 #include "Clock.h"
 #include "CompletionWaiter.h"
-#include "JsonKinds.h"
 #include "DatabaseService.h"
+#include "JsonKinds.h"
+#include "OrderStates.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
@@ -164,7 +165,7 @@ QCoro::Task<> LoginController::fetchUsers()
             const QJsonArray list = response.data.value_or(QJsonValue()).toArray();
             QList<UserModel> active;
             for (const UserModel& user : readEmployees(list))
-                if (user.status == 5)
+                if (user.status == EntityStatus::Active)
                     active.append(user);
             m_employees = active;
             qInfo().noquote() << kLoginTag

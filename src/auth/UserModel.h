@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrderStates.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QVariantMap>
@@ -19,7 +21,7 @@ struct UserModel {
     std::optional<QString> countryCode;
     std::optional<qint64> roleId;
     std::optional<qint64> branchId;
-    qint64 status = 5; // 5 active
+    qint64 status = wire(EntityStatus::Active);
 
     // Nothing (the reason in *error) when a field has the wrong kind; the
     // error and the object are logged.

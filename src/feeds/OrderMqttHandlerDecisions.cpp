@@ -4,6 +4,7 @@
 #include "ApiService.h"
 #include "AppSnackbar.h"
 #include "FeedKotMaps.h"
+#include "IncomingOrderCard.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -13,11 +14,6 @@
 
 namespace {
 const QString kDecisionTag = QStringLiteral("[OrderMqtt decision] ");
-
-bool decisionIsOnline(std::optional<int> source)
-{
-    return source == 5 || source == 10 || source == 40;
-}
 
 void decisionSnack(const QString& title, const QString& message, QRgb background, qint64 ms)
 {
@@ -98,7 +94,7 @@ QCoro::Task<> OrderMqttHandler::acceptOrder(
     const std::optional<int> source = sourceValue.isValid() && !sourceValue.isNull()
         ? std::optional<int>(sourceValue.toInt())
         : std::nullopt;
-    if (decisionIsOnline(source)) {
+    if (IncomingOrderCard::isOnlineSource(source)) {
         auto task = acknowledgeOnlineOrder(orderId, std::move(onDone));
         co_await std::move(task);
         co_return;
@@ -219,7 +215,7 @@ QCoro::Task<> OrderMqttHandler::acknowledgeOnlineOrder(QString orderId, std::fun
 QCoro::Task<> OrderMqttHandler::rejectOrder(
     QString orderId, QString serialNo, QString reason, std::function<void()> onDone, std::optional<int> source)
 {
-    if (decisionIsOnline(source)) {
+    if (IncomingOrderCard::isOnlineSource(source)) {
         auto task = rejectOnlineOrder(orderId, serialNo, reason, std::move(onDone));
         co_await std::move(task);
         co_return;

@@ -7,6 +7,7 @@
 #include "FeedKotMaps.h"
 #include "FeedSettings.h"
 #include "IncomingOrderCard.h"
+#include "OrderStates.h"
 #include "VariantRead.h"
 
 #include <QDebug>
@@ -77,7 +78,7 @@ void OrderMqttHandler::handleNewOrder(const QJsonObject& message)
                       .arg(order.value(QLatin1String("customer_name")).toString(),
                           order.value(QLatin1String("total")).toVariant().toString());
 
-        if (source == 5 || source == 10) {
+        if (source == OrderSourceCode::Website || source == OrderSourceCode::MobileApp) {
             if (listOrder(message, true))
                 ring();
             return;
@@ -86,7 +87,9 @@ void OrderMqttHandler::handleNewOrder(const QJsonObject& message)
             qInfo().noquote() << kIncomingTag + QStringLiteral("KOTs of this order come as new_kot messages");
             return;
         }
-        const bool platform = (source == 35 || source == 45 || source == 46)
+        const bool platform = (source == OrderSourceCode::DeliveryPlatform
+                                 || source == OrderSourceCode::DeliveryPlatformIntegration
+                                 || source == OrderSourceCode::HubRise)
             && order.value(QLatin1String("aggregator_platform")).isObject();
         // An order without an id cannot be decided: nothing rings for it.
         if (platform && !IncomingOrderCard::orderId(message.toVariantMap()).isEmpty()) {
@@ -104,7 +107,7 @@ void OrderMqttHandler::handleNewOrder(const QJsonObject& message)
                     + QStringLiteral("print_kot listed (auto print %1, source %2)")
                           .arg(autoPrint ? QStringLiteral("on") : QStringLiteral("off"))
                           .arg(source);
-            if (autoPrint && source != 15 && m_settings && m_settings->autoPrintKot())
+            if (autoPrint && source != OrderSourceCode::Terminal && m_settings && m_settings->autoPrintKot())
                 autoPrintKot(message, KotOrderCodes::Feed); // runs on
         } else {
             qInfo().noquote() << kIncomingTag + QStringLiteral("Nothing to do for action ")

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "LabelConsole.h"
 #include "MoneyRounding.h"
+#include "OrderStates.h"
 #include "PrinterManager.h"
 #include "StoreInfoManager.h"
 #include "UnitConverter.h"
@@ -97,15 +98,14 @@ QStringList LabelPrintingService::allergenNames(const QStringList& codes)
 
 std::optional<QString> LabelPrintingService::displayUnitFor(const Product& product)
 {
-    const int type = product.unitType.value_or(0);
-    if (type == 2 || type == 3)
+    if (Product::soldByMeasure(product.unitType))
         return UnitConverter::getDisplayUnit(product.unitTypeName, product.unit, true);
     return product.unit;
 }
 
 bool LabelPrintingService::isPieceItem(const Product& product)
 {
-    return product.unitType.value_or(1) == 1 && !product.needsWeightCapture();
+    return product.unitType.value_or(wire(UnitType::Piece)) == UnitType::Piece && !product.needsWeightCapture();
 }
 
 int LabelPrintingService::maxIngredientChars(const QString& labelSizeId, PrinterProtocol protocol)

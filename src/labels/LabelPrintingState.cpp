@@ -183,8 +183,7 @@ bool LabelPrintingController::isPrintable(const LabelPrintRow& row)
 
 bool LabelPrintingController::isWeightEnabled(const Product& product)
 {
-    const int type = product.unitType.value_or(0);
-    return type == 2 || type == 3;
+    return Product::soldByMeasure(product.unitType);
 }
 
 LabelTemplateType LabelPrintingController::_getTemplateType(const QString& id)

@@ -4,6 +4,7 @@
 #include "LabelPrintingService.h"
 
 #include "MoneyRounding.h"
+#include "OrderStates.h"
 #include "ScaleBarcodeEncoder.h"
 
 #include <cmath>
@@ -28,7 +29,7 @@ LabelScaleBarcode LabelPrintingService::buildScaleBarcode(const Product& product
     const QString plu = product.pluCode.value_or(QString()).trimmed();
     const QString name = QLatin1Char('"') + product.name + QLatin1Char('"');
 
-    if (product.unitType.value_or(0) == 2) {
+    if (product.unitType == UnitType::Weight) {
         if (!row.isWeightEnabled || !format.isEnabled() || !row.weight || !(*row.weight > 0))
             return {};
         const QString start = QStringLiteral("Weight label for ") + name

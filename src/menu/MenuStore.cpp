@@ -1,6 +1,7 @@
 #include "MenuStore.h"
 
 #include "Clock.h"
+#include "OrderStates.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -190,11 +191,11 @@ StoredProduct MenuStore::storedRowFromProduct(const Product& p)
     row.availableStock = p.availableStock;
     row.isLowStock = p.isLowStock;
     row.sortOrder = 0;
-    row.unitType = p.unitType.value_or(1);
+    row.unitType = p.unitType.value_or(wire(UnitType::Piece));
     const auto configFlag = [&](const char* key) {
         return p.weightConfig && p.weightConfig->value(QLatin1String(key)).toBool(false);
     };
-    row.isWeightBased = row.unitType == 2 || row.unitType == 3 || configFlag("requires_scale")
+    row.isWeightBased = Product::soldByMeasure(row.unitType) || configFlag("requires_scale")
         || configFlag("is_weight_based");
     row.weightUnit = noneWhenEmpty(p.unit.value_or(QString()));
     row.sectionPrices = toVariantMap(p.sectionPrices);

@@ -367,7 +367,8 @@ bool Product::readJson(const QJsonObject& json, Product& p, QString* error)
         p.pluCode = textForm(row, "plu_code");
         p.sku = textForm(row, "sku");
         const QJsonValue unitType = row.value("unit_type");
-        p.unitType = present(unitType) ? wholeOrIntegerText(unitType).value_or(1) : 1;
+        const int piece = wire(UnitType::Piece);
+        p.unitType = present(unitType) ? wholeOrIntegerText(unitType).value_or(piece) : piece;
         p.unitTypeName = strictText(row, "unit_type_name");
         p.unit = textForm(row, "unit");
         p.trackInventory = boolTextFlag(row.value("track_inventory"));
@@ -557,17 +558,22 @@ bool Product::hasBoxWeightVariations() const
 bool Product::needsWeightCapture() const
 {
     return needsWeightCapture(
-        unitType.value_or(1), unit.value_or(unitTypeName.value_or(QString())));
+        unitType.value_or(wire(UnitType::Piece)), unit.value_or(unitTypeName.value_or(QString())));
 }
 
 bool Product::needsWeightCapture(int unitType, const QString& unit)
 {
     const QString u = unit.toLower().trimmed();
-    if (unitType == 2)
+    if (unitType == UnitType::Weight)
         return true;
-    if (unitType != 3 && weightWords().contains(u))
+    if (unitType != UnitType::Volume && weightWords().contains(u))
         return true;
     return volumeWords().contains(u);
+}
+
+bool Product::soldByMeasure(std::optional<int> unitType)
+{
+    return unitType == UnitType::Weight || unitType == UnitType::Volume;
 }
 
 bool Product::supportsPLUScanning() const

@@ -133,9 +133,11 @@ struct Product {
     bool hasFixedWeightVariants() const;
     bool hasBoxWeightVariations() const;
     bool needsWeightCapture() const;
-    // Unit type 2 always; 3 with a volume unit; others with a weight or
-    // volume unit (case and blanks ignored).
+    // A weight item always; a volume item with a volume unit; any other with
+    // a weight or volume unit (case and blanks ignored).
     static bool needsWeightCapture(int unitType, const QString& unit);
+    // Weight and volume items: what the stored row calls weight based.
+    static bool soldByMeasure(std::optional<int> unitType);
     bool supportsPLUScanning() const;
     std::optional<double> getSizePrice(const QString& size) const;
 

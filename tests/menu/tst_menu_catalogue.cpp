@@ -106,6 +106,8 @@ private slots:
 
     void convertsStoredRows_data();
     void convertsStoredRows();
+    void everyUnitTypeThroughBoth_data();
+    void everyUnitTypeThroughBoth();
     void roundTripsEveryField();
     void unreadablePriceStoresZero();
     void convertsCategories();
@@ -218,6 +220,61 @@ void TestMenuCatalogue::convertsStoredRows()
     QCOMPARE(MenuStore::_needsWeightCapture(
                  unitType, unit.isNull() ? std::nullopt : std::optional<QString>(unit.toString())),
         !unitTypeName.isEmpty());
+}
+
+// The menu's product and its stored row answer alike for every unit type:
+// whether the item is weighed, and the row's flag for an item sold by
+// measure (weight or volume, whatever its unit).
+void TestMenuCatalogue::everyUnitTypeThroughBoth_data()
+{
+    QTest::addColumn<QJsonValue>("unitType"); // undefined: absent
+    QTest::addColumn<QJsonValue>("unit");
+    QTest::addColumn<bool>("weighed");
+    QTest::addColumn<bool>("soldByMeasure");
+    const QJsonValue none(QJsonValue::Undefined);
+    const QJsonValue kg(QStringLiteral("kg"));
+    const QJsonValue ml(QStringLiteral("ML"));
+    QTest::newRow("absent, no unit") << none << none << false << false;
+    QTest::newRow("absent, kg") << none << kg << true << false;
+    QTest::newRow("piece, no unit") << QJsonValue(1) << none << false << false;
+    QTest::newRow("piece, kg") << QJsonValue(1) << kg << true << false;
+    QTest::newRow("piece, ml") << QJsonValue(1) << ml << true << false;
+    QTest::newRow("weight, no unit") << QJsonValue(2) << none << true << true;
+    QTest::newRow("weight, kg") << QJsonValue(2) << kg << true << true;
+    QTest::newRow("weight, ml") << QJsonValue(2) << ml << true << true;
+    QTest::newRow("volume, no unit") << QJsonValue(3) << none << false << true;
+    QTest::newRow("volume, kg") << QJsonValue(3) << kg << false << true;
+    QTest::newRow("volume, ml") << QJsonValue(3) << ml << true << true;
+    QTest::newRow("unknown type, kg") << QJsonValue(99) << kg << true << false;
+    QTest::newRow("unknown type, no unit") << QJsonValue(99) << none << false << false;
+}
+
+void TestMenuCatalogue::everyUnitTypeThroughBoth()
+{
+    QFETCH(QJsonValue, unitType);
+    QFETCH(QJsonValue, unit);
+    QFETCH(bool, weighed);
+    QFETCH(bool, soldByMeasure);
+    QJsonObject json { { QStringLiteral("id"), 7 }, { QStringLiteral("name"), QStringLiteral("Milk") },
+        { QStringLiteral("flat_price"), QStringLiteral("10") } };
+    if (!unitType.isUndefined())
+        json.insert(QStringLiteral("unit_type"), unitType);
+    if (!unit.isUndefined())
+        json.insert(QStringLiteral("unit"), unit);
+    const std::optional<Product> item = Product::fromJson(json);
+    QVERIFY(item);
+    QCOMPARE(item->needsWeightCapture(), weighed);
+
+    const StoredProduct row = MenuStore::storedRowFromProduct(*item);
+    QCOMPARE(row.unitType, unitType.isUndefined() ? 1 : unitType.toInt());
+    QCOMPARE(row.isWeightBased, soldByMeasure);
+    QCOMPARE(Product::soldByMeasure(row.unitType), soldByMeasure);
+    QCOMPARE(MenuStore::_needsWeightCapture(row.unitType, row.weightUnit), weighed);
+
+    const Product back = MenuStore::productFromStoredRow(row);
+    QCOMPARE(back.needsWeightCapture(), weighed);
+    QCOMPARE(back.requiresScale(), weighed);
+    QCOMPARE(MenuStore::storedRowFromProduct(back).isWeightBased, soldByMeasure || weighed);
 }
 
 void TestMenuCatalogue::roundTripsEveryField()

@@ -2,8 +2,8 @@
 
 #include <QObject>
 
-// The back office's order status, payment status and order type codes by
-// name, with the numbers they travel as. Compare a stored code with a name:
+// The back office's codes by name (order status, payment status, order type,
+// order source, entity status, unit type), with the numbers they travel as. Compare a stored code with a name:
 // `order.status == OrderStatus::Draft`, also for an optional code (an absent
 // one equals no name). QML reads the same names (OrderStates.OrderStatus.Pending).
 namespace OrderStates {
@@ -65,13 +65,30 @@ enum class OrderSourceCode : int {
     HubRise = 46,
     ManualEntry = 50,
 };
+
+// An entity's status (an employee, a customer).
+enum class EntityStatus : int {
+    Active = 5,
+    Inactive = 10,
+};
+
+// How an item is sold: by the piece, by weight or by volume. Weight and
+// volume items are both sold by measure; a volume item is weighed only
+// with a volume unit.
+enum class UnitType : int {
+    Piece = 1,
+    Weight = 2,
+    Volume = 3,
+};
 } // namespace OrderStates
 
+using OrderStates::EntityStatus;
 using OrderStates::FeedOrderType;
 using OrderStates::OrderSourceCode;
 using OrderStates::OrderStatus;
 using OrderStates::OrderTypeCode;
 using OrderStates::PaymentStatus;
+using OrderStates::UnitType;
 
 // moc (Qt 6.4) cannot read concepts; the headers it reads need only the names.
 #ifndef Q_MOC_RUN
@@ -83,7 +100,8 @@ namespace OrderStates {
 template <typename E>
 concept OrderStateCode
     = std::same_as<E, OrderStatus> || std::same_as<E, PaymentStatus> || std::same_as<E, OrderTypeCode>
-    || std::same_as<E, FeedOrderType> || std::same_as<E, OrderSourceCode>;
+    || std::same_as<E, FeedOrderType> || std::same_as<E, OrderSourceCode> || std::same_as<E, EntityStatus>
+    || std::same_as<E, UnitType>;
 
 // The code's number on the wire.
 template <OrderStateCode E>
