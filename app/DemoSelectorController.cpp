@@ -9,6 +9,7 @@
 #include "EnvironmentConfig.h"
 #include "LocalOrderService.h"
 #include "PosSettingsController.h"
+#include "PosSettingsKeys.h"
 #include "Preferences.h"
 #include "SecureAppStorage.h"
 #include "ServiceRegistry.h"
@@ -242,12 +243,12 @@ QCoro::Task<> DemoSelectorController::selectOutlet(QString outletType)
         forgetLogin();
         // The demo terminal is its outlet's Primary Print Terminal: the demo
         // back office's online orders ring here.
-        Preferences::instance().setBool(QStringLiteral("auto_print_kot_mqtt"), true);
+        Preferences::instance().setBool(PosSettingsKeys::kAutoPrint, true);
         // The demo offers every payment the cart panel has, Due (F10) too.
         if (auto* settings = ServiceRegistry::instance().find<PosSettingsController>())
             settings->setShowDueButton(true);
         else
-            Preferences::instance().setBool(PosSettingsController::kDue, true);
+            Preferences::instance().setBool(PosSettingsKeys::kDue, true);
         // A demo build skips the splash's settings fetch: the demo tenant's
         // currency and rules come from here, or stay as cached.
         try {

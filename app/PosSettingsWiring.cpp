@@ -5,6 +5,7 @@
 #include "CustomerDisplay.h"
 #include "CustomerDisplayService.h"
 #include "PosSettingsController.h"
+#include "PosSettingsKeys.h"
 #include "Preferences.h"
 #include "QrDisplaySerialSink.h"
 #include "ServiceRegistry.h"
@@ -89,9 +90,9 @@ std::shared_ptr<FeedSettings> feedSettings()
 std::optional<bool> cartButton(const QString& key)
 {
     const PosSettingsController* settings = controller();
-    if (key == PosSettingsController::kDue)
+    if (key == PosSettingsKeys::kDue)
         return settings->showDueButton();
-    if (key == PosSettingsController::kPlaceOrder)
+    if (key == PosSettingsKeys::kPlaceOrder)
         return settings->showPlaceOrderButton();
     return std::nullopt;
 }

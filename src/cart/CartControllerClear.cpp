@@ -66,8 +66,8 @@ QCoro::Task<> CartController::clearCart()
     // cart whose checkout has already forgotten it.
     // One write: the cart and the keys that belong to it leave together.
     Preferences& preferences = Preferences::instance();
-    QStringList stored { QStringLiteral("cart_data"), QStringLiteral("cart_order_number"),
-        QStringLiteral("cart_order_id"), QStringLiteral("cart_kot_tracking") };
+    QStringList stored { StoredCartKeys::kData, StoredCartKeys::kOrderNumber, StoredCartKeys::kOrderId,
+        StoredCartKeys::kKotTracking };
     stored << StoredCartKeys::all();
     preferences.update(QJsonObject(), stored);
     clearLinesAndReductions();
@@ -139,7 +139,7 @@ QCoro::Task<> CartController::clearAllData()
     withPeer<CartOffers>("clearAllData", "OffersController", [](CartOffers& o) { o.clearAllOffers(); });
     withPeer<CartCustomers>("clearAllData", "CustomersController",
         [](CartCustomers& c) { c.resetToWalkingCustomer(); });
-    Preferences::instance().remove(QStringLiteral("cart_kot_tracking"));
+    Preferences::instance().remove(StoredCartKeys::kKotTracking);
     emit cartChanged();
     co_return;
 }

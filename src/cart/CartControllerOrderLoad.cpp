@@ -13,6 +13,7 @@
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
+#include "StoredCartKeys.h"
 #include "VariantRead.h"
 
 #include <QDebug>
@@ -23,9 +24,6 @@
 #include <stdexcept>
 
 namespace {
-
-const QStringList kStoredKeys { "cart_data", "cart_timestamp", "cart_order_number", "cart_order_id",
-    "cart_kot_tracking" };
 
 QString digitsOnly(const QString& text)
 {
@@ -260,7 +258,7 @@ QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
             m_items.clear();
             m_originalItems.clear();
             refreshItems();
-            for (const QString& key : kStoredKeys)
+            for (const QString& key : StoredCartKeys::saved())
                 preferences.remove(key);
             if (table) {
                 try {
@@ -298,7 +296,7 @@ QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
 
         // The order has arrived: only now does it replace the cart and its
         // stored copy.
-        for (const QString& key : kStoredKeys)
+        for (const QString& key : StoredCartKeys::saved())
             preferences.remove(key);
         if (order.orderType) {
             if (auto* selection = registry().find<ServiceSelectionController>())
@@ -495,7 +493,7 @@ QCoro::Task<> CartController::fetchOrderDetailsOffline(QString localOrderNumber)
         co_await table->updateTableInfo(std::move(localState));
         if (!self || load != m_loadSerial)
             co_return;
-        for (const QString& key : kStoredKeys)
+        for (const QString& key : StoredCartKeys::saved())
             Preferences::instance().remove(key);
         m_originalItems = loaded.original;
         m_items = loaded.items;

@@ -7,6 +7,7 @@
 #include "OrderedJson.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
+#include "StoredCartKeys.h"
 
 #include <QDebug>
 #include <QHash>
@@ -17,12 +18,6 @@
 #include <stdexcept>
 
 namespace {
-const QString kData = QStringLiteral("cart_data");
-const QString kTimestamp = QStringLiteral("cart_timestamp");
-const QString kOrderNumber = QStringLiteral("cart_order_number");
-const QString kOrderId = QStringLiteral("cart_order_id");
-const QString kKotTracking = QStringLiteral("cart_kot_tracking");
-
 QString minutes(qint64 ms)
 {
     return QString::number(double(ms) / 60000.0, 'f', 1);
@@ -70,8 +65,8 @@ void CartController::saveCartToStorage()
         Preferences& preferences = Preferences::instance();
         // Every key in one write of the file: a scan's add waits for its
         // sync to disk, so it must wait for one, not one per key.
-        Preferences::Values sets { { kData, QString::fromUtf8(storedLinesText()) },
-            { kTimestamp, double(Clock::instance().epochMs()) } };
+        Preferences::Values sets { { StoredCartKeys::kData, QString::fromUtf8(storedLinesText()) },
+            { StoredCartKeys::kTimestamp, double(Clock::instance().epochMs()) } };
         QStringList removals;
         try {
             auto* table = registry().find<CartTableBinding>();
@@ -79,12 +74,12 @@ void CartController::saveCartToStorage()
                 throw std::runtime_error("TableService not available");
             const QString number = table->orderNumber();
             if (!number.isEmpty()) {
-                sets.append({ kOrderNumber, number });
-                sets.append({ kOrderId, table->orderId() });
+                sets.append({ StoredCartKeys::kOrderNumber, number });
+                sets.append({ StoredCartKeys::kOrderId, table->orderId() });
                 qDebug().noquote() << QStringLiteral("💾 Cart order context saved: #%1 (id %2)")
                                           .arg(number, table->orderId());
             } else {
-                removals << kOrderNumber << kOrderId;
+                removals << StoredCartKeys::kOrderNumber << StoredCartKeys::kOrderId;
             }
         } catch (const std::exception& e) {
             qDebug().noquote() << QStringLiteral("Could not save the cart's order context: ")
@@ -94,12 +89,12 @@ void CartController::saveCartToStorage()
             QJsonObject records;
             for (auto it = m_kotTracking.cbegin(); it != m_kotTracking.cend(); ++it)
                 records.insert(it.key(), it.value().toJson());
-            sets.append({ kKotTracking,
+            sets.append({ StoredCartKeys::kKotTracking,
                 QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)) });
             qDebug().noquote()
                 << QStringLiteral("💾 KOT tracking saved: %1 records").arg(m_kotTracking.size());
         } else {
-            removals << kKotTracking;
+            removals << StoredCartKeys::kKotTracking;
         }
         if (!preferences.update(sets, removals))
             throw std::runtime_error(preferences.lastError().toStdString());
@@ -145,7 +140,7 @@ QList<CartItem> CartController::readStoredCart(const QString& text)
 QCoro::Task<> CartController::loadCartFromStorage()
 {
     Preferences& preferences = Preferences::instance();
-    if (!preferences.contains(kData))
+    if (!preferences.contains(StoredCartKeys::kData))
         co_return;
     auto emptyCart = [this] {
         m_items.clear();
@@ -153,18 +148,19 @@ QCoro::Task<> CartController::loadCartFromStorage()
         refreshItems();
         emit cartChanged();
     };
-    if (!preferences.contains(kTimestamp)) {
+    if (!preferences.contains(StoredCartKeys::kTimestamp)) {
         qDebug().noquote() << QStringLiteral("Stored cart has no timestamp, discarding it");
-        for (const QString& key : { kData, kOrderNumber, kOrderId, kKotTracking })
+        for (const QString& key : { StoredCartKeys::kData, StoredCartKeys::kOrderNumber, StoredCartKeys::kOrderId,
+                 StoredCartKeys::kKotTracking })
             preferences.remove(key);
         emptyCart();
         co_return;
     }
-    const qint64 age = storedCartAgeMs(Clock::instance().epochMs(), preferences.getInt(kTimestamp));
+    const qint64 age = storedCartAgeMs(Clock::instance().epochMs(), preferences.getInt(StoredCartKeys::kTimestamp));
     if (age > kMaxStoredCartAgeMs) {
         qDebug().noquote() << QStringLiteral("Stored cart is stale (%1 minutes old), discarding it")
                                   .arg(minutes(age));
-        for (const QString& key : { kData, kTimestamp, kOrderNumber, kOrderId, kKotTracking })
+        for (const QString& key : { StoredCartKeys::kData, StoredCartKeys::kTimestamp, StoredCartKeys::kOrderNumber, StoredCartKeys::kOrderId, StoredCartKeys::kKotTracking })
             preferences.remove(key);
         emptyCart();
         co_return;
@@ -172,7 +168,7 @@ QCoro::Task<> CartController::loadCartFromStorage()
     qDebug().noquote() << QStringLiteral("Restoring cart saved %1 minutes ago").arg(minutes(age));
     QList<CartItem> restored;
     try {
-        restored = readStoredCart(preferences.getString(kData));
+        restored = readStoredCart(preferences.getString(StoredCartKeys::kData));
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Error loading cart: ")
                 + QString::fromUtf8(e.what());
@@ -190,8 +186,8 @@ QCoro::Task<> CartController::loadCartFromStorage()
     auto* table = registry().find<CartTableBinding>();
     QPointer<CartController> self(this);
     if (!m_items.isEmpty()) {
-        const QString number = preferences.getString(kOrderNumber);
-        const QString id = preferences.getString(kOrderId);
+        const QString number = preferences.getString(StoredCartKeys::kOrderNumber);
+        const QString id = preferences.getString(StoredCartKeys::kOrderId);
         if (!number.isEmpty() && !id.isEmpty()) {
             if (table) {
                 try {
@@ -211,10 +207,10 @@ QCoro::Task<> CartController::loadCartFromStorage()
         if (!self)
             co_return;
         m_kotTracking.clear();
-        if (preferences.contains(kKotTracking)) {
+        if (preferences.contains(StoredCartKeys::kKotTracking)) {
             try {
                 const QJsonDocument doc
-                    = QJsonDocument::fromJson(preferences.getString(kKotTracking).toUtf8());
+                    = QJsonDocument::fromJson(preferences.getString(StoredCartKeys::kKotTracking).toUtf8());
                 if (!doc.isObject())
                     throw std::runtime_error("not a JSON object");
                 QMap<QString, KOTTracking> tracking;
@@ -234,7 +230,7 @@ QCoro::Task<> CartController::loadCartFromStorage()
         }
         emit cartChanged();
     } else {
-        for (const QString& key : { kOrderNumber, kOrderId, kKotTracking })
+        for (const QString& key : { StoredCartKeys::kOrderNumber, StoredCartKeys::kOrderId, StoredCartKeys::kKotTracking })
             preferences.remove(key);
         if (table) {
             co_await table->updateOrderNumber(QString());

@@ -8,6 +8,12 @@ QStringList& companions()
 }
 } // namespace
 
+const QStringList& StoredCartKeys::saved()
+{
+    static const QStringList keys { kData, kTimestamp, kOrderNumber, kOrderId, kKotTracking };
+    return keys;
+}
+
 void StoredCartKeys::add(const QString& key)
 {
     if (!companions().contains(key))

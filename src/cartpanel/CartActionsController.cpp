@@ -9,6 +9,7 @@
 #include "CartPrintFlow.h"
 #include "Clock.h"
 #include "OrderStates.h"
+#include "PosSettingsKeys.h"
 #include "PrintModes.h"
 #include "SplitPayment.h"
 
@@ -143,7 +144,7 @@ bool CartActionsController::dueAvailable() const
     if (m_peers.isQsrMode && m_peers.isQsrMode())
         return false;
     const std::optional<bool> setting
-        = m_peers.posSetting ? m_peers.posSetting(QStringLiteral("show_due_button")) : std::nullopt;
+        = m_peers.posSetting ? m_peers.posSetting(PosSettingsKeys::kDue) : std::nullopt;
     return setting.value_or(true);
 }
 
@@ -203,7 +204,7 @@ bool CartActionsController::showKotModes() const
 bool CartActionsController::showPlaceOrder() const
 {
     return m_peers.posSetting
-        && m_peers.posSetting(QStringLiteral("show_place_order_button")).value_or(false);
+        && m_peers.posSetting(PosSettingsKeys::kPlaceOrder).value_or(false);
 }
 
 QString CartActionsController::printModeFor(const QString& mode, const QString& outletType)

@@ -1,5 +1,6 @@
 #include "FeedSettings.h"
 
+#include "PosSettingsKeys.h"
 #include "Preferences.h"
 
 PreferenceFeedSettings::PreferenceFeedSettings(Preferences& preferences)
@@ -9,15 +10,15 @@ PreferenceFeedSettings::PreferenceFeedSettings(Preferences& preferences)
 
 bool PreferenceFeedSettings::autoPrintKot() const
 {
-    return m_preferences.getBool(QStringLiteral("auto_print_kot_mqtt"), false);
+    return m_preferences.getBool(PosSettingsKeys::kAutoPrint, false);
 }
 
 bool PreferenceFeedSettings::aggregatorSound() const
 {
-    return m_preferences.getBool(QStringLiteral("aggregator_notification_sound"), true);
+    return m_preferences.getBool(PosSettingsKeys::kSound, true);
 }
 
 bool PreferenceFeedSettings::showHoldButton() const
 {
-    return m_preferences.getBool(QStringLiteral("show_hold_button"), true);
+    return m_preferences.getBool(PosSettingsKeys::kHold, true);
 }

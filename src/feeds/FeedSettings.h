@@ -15,8 +15,8 @@ public:
     virtual bool showHoldButton() const { return true; }
 };
 
-// "auto_print_kot_mqtt" (default false), "aggregator_notification_sound"
-// and "show_hold_button" (default true) of the preferences store.
+// Automatic KOT printing (default off), the alert sound and the hold button
+// (default on) as the POS settings page stores them.
 class PreferenceFeedSettings : public FeedSettings {
 public:
     explicit PreferenceFeedSettings(Preferences& preferences);

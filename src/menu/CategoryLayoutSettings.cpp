@@ -1,5 +1,6 @@
 #include "CategoryLayoutSettings.h"
 
+#include "PosSettingsKeys.h"
 #include "Preferences.h"
 
 #include <QDebug>
@@ -10,15 +11,15 @@ CategoryLayoutSettings::CategoryLayoutSettings(Preferences& preferences, QObject
 {
     load();
     connect(&preferences, &Preferences::changed, this, [this](const QString& key) {
-        if (key == kLayoutKey || key == kHoldKey)
+        if (key == PosSettingsKeys::kLayout || key == PosSettingsKeys::kHold)
             load();
     });
 }
 
 void CategoryLayoutSettings::load()
 {
-    const QString layout = normalised(m_preferences->getString(kLayoutKey));
-    const bool hold = m_preferences->getBool(kHoldKey, true);
+    const QString layout = normalised(m_preferences->getString(PosSettingsKeys::kLayout));
+    const bool hold = m_preferences->getBool(PosSettingsKeys::kHold, true);
     if (layout == m_layout && hold == m_showHold)
         return;
     m_layout = layout;
@@ -38,7 +39,7 @@ void CategoryLayoutSettings::setCategoryLayout(const QString& value)
 {
     m_layout = normalised(value);
     emit changed();
-    if (m_preferences && !m_preferences->setString(kLayoutKey, m_layout))
+    if (m_preferences && !m_preferences->setString(PosSettingsKeys::kLayout, m_layout))
         qWarning().noquote() << QStringLiteral("Error saving pos_category_layout setting: ")
                 + m_preferences->lastError();
 }

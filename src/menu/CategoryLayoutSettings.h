@@ -6,14 +6,11 @@
 class Preferences;
 
 // The device's category layout and hold-button settings as the category bars
-// read them ("pos_category_layout", "show_hold_button"). The terminal serves
-// them from its POS settings (a subclass in app/); this base reads the
-// preferences store for the menu's own tests.
+// read them. The terminal serves them from its POS settings (a subclass in
+// app/); this base reads the preferences store for the menu's own tests.
 class CategoryLayoutSettings : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kLayoutKey = QStringLiteral("pos_category_layout");
-    static inline const QString kHoldKey = QStringLiteral("show_hold_button");
     // Below this window width the "auto" layout shows the strip alone.
     static constexpr double kAutoSideWidth = 1000;
     // Above this many categories "auto" adds the strip beside the side list.

@@ -1,5 +1,6 @@
 #include "MenuCategorySettings.h"
 
+#include "PosSettingsKeys.h"
 #include "Preferences.h"
 
 #include <QDebug>
@@ -32,7 +33,7 @@ PreferenceCategorySettings::PreferenceCategorySettings(Preferences& preferences,
 {
     load();
     connect(&preferences, &Preferences::changed, this, [this](const QString& key) {
-        if (key != kHiddenKey && key != kOrderKey)
+        if (key != PosSettingsKeys::kHidden && key != PosSettingsKeys::kOrder)
             return;
         load();
         emit changed();
@@ -51,14 +52,14 @@ void PreferenceCategorySettings::load()
         }
         return out;
     };
-    const QStringList hidden = texts(kHiddenKey);
+    const QStringList hidden = texts(PosSettingsKeys::kHidden);
     m_hidden = QSet<QString>(hidden.begin(), hidden.end());
-    m_order = texts(kOrderKey);
+    m_order = texts(PosSettingsKeys::kOrder);
 }
 
 void PreferenceCategorySettings::saveCategoryOrder(const QStringList& keys)
 {
-    if (!m_preferences.setValue(kOrderKey, QJsonArray::fromStringList(keys)))
+    if (!m_preferences.setValue(PosSettingsKeys::kOrder, QJsonArray::fromStringList(keys)))
         qWarning().noquote() << QStringLiteral("Error saving pos_category_order setting: ")
                 + m_preferences.lastError();
 }

@@ -31,14 +31,11 @@ signals:
     void changed();
 };
 
-// The device settings as the preferences store keeps them
-// ("hidden_category_ids", "pos_category_order").
+// The device's hidden set and category order as the preferences store keeps
+// them.
 class PreferenceCategorySettings : public MenuCategorySettings {
     Q_OBJECT
 public:
-    static inline const QString kHiddenKey = QStringLiteral("hidden_category_ids");
-    static inline const QString kOrderKey = QStringLiteral("pos_category_order");
-
     explicit PreferenceCategorySettings(Preferences& preferences, QObject* parent = nullptr);
 
     QSet<QString> hiddenCategoryIds() const override { return m_hidden; }

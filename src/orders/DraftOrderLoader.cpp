@@ -9,6 +9,7 @@
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
+#include "StoredCartKeys.h"
 
 #include <QColor>
 #include <QDebug>
@@ -91,13 +92,6 @@ DraftOrderLoader::DraftOrderLoader(ReplaceAll replaceAll, QObject* parent)
 {
 }
 
-const QStringList& DraftOrderLoader::savedCartKeys()
-{
-    static const QStringList keys { QStringLiteral("cart_data"), QStringLiteral("cart_order_number"),
-        QStringLiteral("cart_order_id"), QStringLiteral("cart_kot_tracking"), QStringLiteral("cart_timestamp") };
-    return keys;
-}
-
 QString DraftOrderLoader::serviceFor(std::optional<qint64> orderType)
 {
     switch (orderType.value_or(-1)) {
@@ -161,7 +155,7 @@ QCoro::Task<bool> DraftOrderLoader::load(DraftOrderInput in, Entry entry)
     if (fromList) {
         setLoading(true);
     } else {
-        for (const QString& key : savedCartKeys())
+        for (const QString& key : StoredCartKeys::saved())
             Preferences::instance().remove(key);
         if (cart)
             cart->resetCartForNewTable();

@@ -63,9 +63,6 @@ public:
     static QString serviceFor(std::optional<qint64> orderType);
     static QString loadedMessage(const QString& number, qsizetype lines);
 
-    // The saved-cart keys the page clears before it loads.
-    static const QStringList& savedCartKeys();
-
 signals:
     void loadingChanged();
 

@@ -6,6 +6,7 @@
 #include "Customer.h"
 #include "CustomerRegister.h"
 #include "MoneyRounding.h"
+#include "PosSettingsKeys.h"
 #include "Preferences.h"
 #include "QrDisplaySerialSink.h"
 #include "ReceiptLogoResolver.h"
@@ -21,11 +22,6 @@
 #include <vector>
 
 namespace {
-const QString dualScreenKey = QStringLiteral("dual_screen_mode");
-const QString qrEnabledKey = QStringLiteral("qr_display_enabled");
-const QString qrPortKey = QStringLiteral("qr_display_port");
-const QString qrBaudKey = QStringLiteral("qr_display_baud");
-
 void warn(const QString& prefix, const QString& error)
 {
     qWarning().noquote() << prefix + error;
@@ -67,7 +63,7 @@ CustomerDisplayService& CustomerDisplayService::instance()
 bool CustomerDisplayService::outputsEnabled()
 {
     const Preferences& prefs = Preferences::instance();
-    return prefs.getBool(dualScreenKey) || prefs.getBool(qrEnabledKey);
+    return prefs.getBool(PosSettingsKeys::kDualScreen) || prefs.getBool(PosSettingsKeys::kQrEnabled);
 }
 
 bool CustomerDisplayService::mirrorRunning() const
@@ -116,7 +112,7 @@ QCoro::Task<> CustomerDisplayService::show(CustomerDisplayContent message)
         const Preferences& prefs = Preferences::instance();
         std::vector<QCoro::Task<>> running;
         std::shared_ptr<CustomerDisplaySink> serial;
-        if (prefs.getBool(dualScreenKey)) {
+        if (prefs.getBool(PosSettingsKeys::kDualScreen)) {
             if (!m_secondScreen && m_outputs.secondScreen)
                 m_secondScreen = m_outputs.secondScreen(
                     [self](const QString& phone) {
@@ -127,8 +123,8 @@ QCoro::Task<> CustomerDisplayService::show(CustomerDisplayContent message)
             if (m_secondScreen)
                 running.push_back(m_secondScreen->show(branded));
         }
-        if (prefs.getBool(qrEnabledKey) && m_outputs.serial) {
-            serial = m_outputs.serial(prefs.getString(qrPortKey), int(prefs.getInt(qrBaudKey, 9600)));
+        if (prefs.getBool(PosSettingsKeys::kQrEnabled) && m_outputs.serial) {
+            serial = m_outputs.serial(prefs.getString(PosSettingsKeys::kQrPort), int(prefs.getInt(PosSettingsKeys::kQrBaud, 9600)));
             if (serial)
                 running.push_back(serial->show(branded));
         }

@@ -4,6 +4,7 @@
 #include "CustomerDisplay.h"
 #include "MqttService.h"
 #include "OrderMqttHandler.h"
+#include "PosSettingsKeys.h"
 #include "Preferences.h"
 #include "ProductsAreaKeys.h"
 #include "ServiceRegistry.h"
@@ -89,24 +90,24 @@ void PosSettingsController::_loadSettings()
     try {
         m_buttonStyle = m_tempButtonStyle
             = storedText(p, ProductsAreaKeys::kButtonStyle, m_buttonStyle);
-        m_autoPrintKot = m_tempAutoPrintKot = storedFlag(p, kAutoPrint, false);
-        m_aggregatorSound = m_tempAggregatorSound = storedFlag(p, kSound, true);
-        m_dualScreen = m_tempDualScreen = storedFlag(p, kDualScreen, false);
-        m_qrEnabled = storedFlag(p, kQrEnabled, false);
-        m_qrPort = storedText(p, kQrPort);
-        m_qrBaud = int(storedNumber(p, kQrBaud, 9600));
+        m_autoPrintKot = m_tempAutoPrintKot = storedFlag(p, PosSettingsKeys::kAutoPrint, false);
+        m_aggregatorSound = m_tempAggregatorSound = storedFlag(p, PosSettingsKeys::kSound, true);
+        m_dualScreen = m_tempDualScreen = storedFlag(p, PosSettingsKeys::kDualScreen, false);
+        m_qrEnabled = storedFlag(p, PosSettingsKeys::kQrEnabled, false);
+        m_qrPort = storedText(p, PosSettingsKeys::kQrPort);
+        m_qrBaud = int(storedNumber(p, PosSettingsKeys::kQrBaud, 9600));
         m_showMenuCards = m_tempShowMenuCards
             = storedFlag(p, ProductsAreaKeys::kShowMenuCards, !StoreInfoManager::isRetail());
-        m_showHold = storedFlag(p, kHold, true);
-        m_showDue = storedFlag(p, kDue, false);
-        m_showPlaceOrder = storedFlag(p, kPlaceOrder, false);
+        m_showHold = storedFlag(p, PosSettingsKeys::kHold, true);
+        m_showDue = storedFlag(p, PosSettingsKeys::kDue, false);
+        m_showPlaceOrder = storedFlag(p, PosSettingsKeys::kPlaceOrder, false);
         m_gridColumns = m_tempGridColumns = int(storedNumber(p, ProductsAreaKeys::kGridColumns, 0));
         m_hidden.clear();
-        for (const QString& key : storedList(p, kHidden))
+        for (const QString& key : storedList(p, PosSettingsKeys::kHidden))
             if (!m_hidden.contains(key))
                 m_hidden.append(key);
-        m_layout = normalisedLayout(storedText(p, kLayout));
-        m_order = storedList(p, kOrder);
+        m_layout = normalisedLayout(storedText(p, PosSettingsKeys::kLayout));
+        m_order = storedList(p, PosSettingsKeys::kOrder);
         read = true;
     } catch (const std::exception& e) {
         // What was read before stays; the rest keeps its defaults.
@@ -149,9 +150,9 @@ QCoro::Task<bool> PosSettingsController::saveSettingsTask(QPointer<QObject> page
     const bool wasAutoPrint = m_autoPrintKot;
     const QList<QPair<QString, QJsonValue>> writes {
         { ProductsAreaKeys::kButtonStyle, m_tempButtonStyle },
-        { kAutoPrint, m_tempAutoPrintKot },
-        { kSound, m_tempAggregatorSound },
-        { kDualScreen, m_tempDualScreen },
+        { PosSettingsKeys::kAutoPrint, m_tempAutoPrintKot },
+        { PosSettingsKeys::kSound, m_tempAggregatorSound },
+        { PosSettingsKeys::kDualScreen, m_tempDualScreen },
         { ProductsAreaKeys::kGridColumns, double(m_tempGridColumns) },
     };
     for (const auto& [key, value] : writes) {
@@ -260,7 +261,7 @@ void PosSettingsController::setTempDualScreen(bool on)
 {
     m_tempDualScreen = m_dualScreen = on;
     emit stagedChanged();
-    if (m_preferences.setBool(kDualScreen, on))
+    if (m_preferences.setBool(PosSettingsKeys::kDualScreen, on))
         qInfo().noquote() << QStringLiteral("Dual screen mode auto-saved: ") + (on ? "true" : "false");
     else
         qWarning().noquote() << QStringLiteral("Error saving dual screen setting: ") + m_preferences.lastError();
@@ -279,42 +280,42 @@ void PosSettingsController::setShowHoldButton(bool on)
 {
     m_showHold = on;
     emit buttonsChanged();
-    store(kHold, on, QStringLiteral("Error saving show_hold_button setting: "));
+    store(PosSettingsKeys::kHold, on, QStringLiteral("Error saving show_hold_button setting: "));
 }
 
 void PosSettingsController::setShowDueButton(bool on)
 {
     m_showDue = on;
     emit buttonsChanged();
-    store(kDue, on, QStringLiteral("Error saving show_due_button setting: "));
+    store(PosSettingsKeys::kDue, on, QStringLiteral("Error saving show_due_button setting: "));
 }
 
 void PosSettingsController::setShowPlaceOrderButton(bool on)
 {
     m_showPlaceOrder = on;
     emit buttonsChanged();
-    store(kPlaceOrder, on, QStringLiteral("Error saving show_place_order_button setting: "));
+    store(PosSettingsKeys::kPlaceOrder, on, QStringLiteral("Error saving show_place_order_button setting: "));
 }
 
 void PosSettingsController::setQrDisplayEnabled(bool on)
 {
     m_qrEnabled = on;
     emit displayChanged();
-    store(kQrEnabled, on, QStringLiteral("Error saving QR display setting: "));
+    store(PosSettingsKeys::kQrEnabled, on, QStringLiteral("Error saving QR display setting: "));
 }
 
 void PosSettingsController::setQrDisplayPort(const QString& port)
 {
     m_qrPort = port;
     emit displayChanged();
-    store(kQrPort, port, QStringLiteral("Error saving QR display setting: "));
+    store(PosSettingsKeys::kQrPort, port, QStringLiteral("Error saving QR display setting: "));
 }
 
 void PosSettingsController::setQrDisplayBaud(int baud)
 {
     m_qrBaud = baud;
     emit displayChanged();
-    store(kQrBaud, double(baud), QStringLiteral("Error saving QR display setting: "));
+    store(PosSettingsKeys::kQrBaud, double(baud), QStringLiteral("Error saving QR display setting: "));
 }
 
 QString PosSettingsController::normalisedLayout(const QString& layout)
@@ -361,7 +362,7 @@ void PosSettingsController::setCategoryLayout(const QString& layout)
 {
     m_layout = normalisedLayout(layout);
     emit categoriesChanged();
-    store(kLayout, m_layout, QStringLiteral("Error saving pos_category_layout setting: "));
+    store(PosSettingsKeys::kLayout, m_layout, QStringLiteral("Error saving pos_category_layout setting: "));
 }
 
 QList<int> PosSettingsController::orderedPositions(
@@ -383,7 +384,7 @@ void PosSettingsController::saveCategoryOrder(const QStringList& keys)
 {
     m_order = keys;
     emit categoriesChanged();
-    store(kOrder, QJsonArray::fromStringList(keys), QStringLiteral("Error saving pos_category_order setting: "));
+    store(PosSettingsKeys::kOrder, QJsonArray::fromStringList(keys), QStringLiteral("Error saving pos_category_order setting: "));
 }
 
 void PosSettingsController::toggleCategoryHidden(const QString& key)
@@ -391,7 +392,7 @@ void PosSettingsController::toggleCategoryHidden(const QString& key)
     if (!m_hidden.removeOne(key))
         m_hidden.append(key);
     emit categoriesChanged();
-    store(kHidden, QJsonArray::fromStringList(m_hidden),
+    store(PosSettingsKeys::kHidden, QJsonArray::fromStringList(m_hidden),
         QStringLiteral("Error saving hidden_category_ids setting: "));
 }
 

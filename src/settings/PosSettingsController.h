@@ -47,18 +47,6 @@ class PosSettingsController : public QObject {
     Q_PROPERTY(QVariantList categoryRows READ categoryRows NOTIFY categoryRowsChanged)
     Q_PROPERTY(bool categoriesLoading READ categoriesLoading NOTIFY categoryRowsChanged)
 public:
-    static inline const QString kAutoPrint = QStringLiteral("auto_print_kot_mqtt");
-    static inline const QString kSound = QStringLiteral("aggregator_notification_sound");
-    static inline const QString kDualScreen = QStringLiteral("dual_screen_mode");
-    static inline const QString kQrEnabled = QStringLiteral("qr_display_enabled");
-    static inline const QString kQrPort = QStringLiteral("qr_display_port");
-    static inline const QString kQrBaud = QStringLiteral("qr_display_baud");
-    static inline const QString kHold = QStringLiteral("show_hold_button");
-    static inline const QString kDue = QStringLiteral("show_due_button");
-    static inline const QString kPlaceOrder = QStringLiteral("show_place_order_button");
-    static inline const QString kHidden = QStringLiteral("hidden_category_ids");
-    static inline const QString kLayout = QStringLiteral("pos_category_layout");
-    static inline const QString kOrder = QStringLiteral("pos_category_order");
     static constexpr qint64 kTestScreenMs = 10000;
 
     struct Bars {

@@ -1,6 +1,7 @@
 #include "CategoryLayoutController.h"
 #include "CategoryLayoutSettings.h"
 #include "MenuCategorySettings.h"
+#include "PosSettingsKeys.h"
 #include "Preferences.h"
 #include "TestEnv.h"
 
@@ -40,7 +41,7 @@ class TestCategoryLayout : public QObject {
 
     std::unique_ptr<CategoryLayoutController> page(const QString& layoutValue = "vertical")
     {
-        preferences->setString(CategoryLayoutSettings::kLayoutKey, layoutValue);
+        preferences->setString(PosSettingsKeys::kLayout, layoutValue);
         layout = std::make_unique<CategoryLayoutSettings>(*preferences);
         return std::make_unique<CategoryLayoutController>(*layout, *preferences,
             [this]() -> BoxResult<QList<StoredCategory>> {
@@ -49,7 +50,7 @@ class TestCategoryLayout : public QObject {
                 return BoxResult<QList<StoredCategory>>(stored);
             });
     }
-    QJsonValue storedOrder() const { return preferences->value(PreferenceCategorySettings::kOrderKey); }
+    QJsonValue storedOrder() const { return preferences->value(PosSettingsKeys::kOrder); }
 
 private slots:
     void init()
@@ -118,7 +119,7 @@ private slots:
             QTEST(c->showSideList(), "vertical");
         }
         c->save();
-        QTEST(preferences->getString(CategoryLayoutSettings::kLayoutKey), "saved");
+        QTEST(preferences->getString(PosSettingsKeys::kLayout), "saved");
     }
 
     void reorderMovesLikeADrop_data()
@@ -138,15 +139,15 @@ private slots:
         auto c = page();
         c->reorder(from, to);
         QTEST(c->keys(), "order");
-        QVERIFY(!preferences->contains(PreferenceCategorySettings::kOrderKey)); // nothing until Save
+        QVERIFY(!preferences->contains(PosSettingsKeys::kOrder)); // nothing until Save
     }
 
     // The stored order first, categories it does not name after, in store
     // order; hidden ones stay and keep their place.
     void storedOrderApplies()
     {
-        preferences->setValue(PreferenceCategorySettings::kOrderKey, QJsonArray { "4", "2", "9", "4" });
-        preferences->setValue(PreferenceCategorySettings::kHiddenKey, QJsonArray { "2" });
+        preferences->setValue(PosSettingsKeys::kOrder, QJsonArray { "4", "2", "9", "4" });
+        preferences->setValue(PosSettingsKeys::kHidden, QJsonArray { "2" });
         auto c = page();
         QCOMPARE(c->keys(), (QStringList { "2", "4", "1", "3", "5" })); // "4" listed twice: its last place
         QCOMPARE(c->categories().first().toMap().value("hidden"), QVariant(true));
@@ -156,7 +157,7 @@ private slots:
 
     void resetStoresAtOnceAndBackStoresNothing()
     {
-        preferences->setValue(PreferenceCategorySettings::kOrderKey, QJsonArray { "3", "1" });
+        preferences->setValue(PosSettingsKeys::kOrder, QJsonArray { "3", "1" });
         {
             auto c = page("both");
             c->toggleHorizontal();
@@ -168,7 +169,7 @@ private slots:
             // leaving with Back: nothing more is stored
         }
         QCOMPARE(storedOrder(), QJsonValue(QJsonArray()));
-        QCOMPARE(preferences->getString(CategoryLayoutSettings::kLayoutKey), QStringLiteral("both"));
+        QCOMPARE(preferences->getString(PosSettingsKeys::kLayout), QStringLiteral("both"));
     }
 
     void unreadableCategoriesSaveTheDefaultOrder()

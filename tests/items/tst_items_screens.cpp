@@ -3,6 +3,7 @@
 #include "MenuCategorySettings.h"
 #include "ItemsController.h"
 #include "ItemsTestRig.h"
+#include "PosSettingsKeys.h"
 #include "PopularItemsController.h"
 #include "QmlScreenHarness.h"
 #include "ScreenGrabs.h"
@@ -411,8 +412,8 @@ private slots:
     {
         QFETCH(QString, list);
         Preferences& preferences = Preferences::instance();
-        preferences.setString(CategoryLayoutSettings::kLayoutKey, "both");
-        preferences.setValue(PreferenceCategorySettings::kHiddenKey, QJsonArray { "3" });
+        preferences.setString(PosSettingsKeys::kLayout, "both");
+        preferences.setValue(PosSettingsKeys::kHidden, QJsonArray { "3" });
         CatalogueStore store(rig.db);
         QList<StoredCategory> categories;
         for (int id = 1; id <= 5; ++id) {
@@ -469,9 +470,9 @@ private slots:
         QSignalSpy closed(harness->root(), SIGNAL(closeRequested()));
         click(*harness, find("saveButton"));
         QCOMPARE(closed.size(), 1);
-        QCOMPARE(preferences.value(PreferenceCategorySettings::kOrderKey),
+        QCOMPARE(preferences.value(PosSettingsKeys::kOrder),
             QJsonValue(QJsonArray { "2", "3", "4", "5", "1" }));
-        QCOMPARE(preferences.getString(CategoryLayoutSettings::kLayoutKey), QStringLiteral("both"));
+        QCOMPARE(preferences.getString(PosSettingsKeys::kLayout), QStringLiteral("both"));
     }
 };
 

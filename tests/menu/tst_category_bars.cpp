@@ -1,6 +1,7 @@
 #include "CategoryBarsController.h"
 #include "CategoryLayoutSettings.h"
 #include "MenuTestRig.h"
+#include "PosSettingsKeys.h"
 #include "ProductFilterOptions.h"
 #include "QmlScreenHarness.h"
 #include "ScreenGrabs.h"
@@ -115,7 +116,7 @@ class TestCategoryBars : public QObject {
     }
     void useLayout(const QString& layout)
     {
-        rig.preferences->setString(CategoryLayoutSettings::kLayoutKey, layout);
+        rig.preferences->setString(PosSettingsKeys::kLayout, layout);
         rig.registry().put<CategoryLayoutSettings>(new CategoryLayoutSettings(*rig.preferences));
     }
     MenuViewModel* cachedMenu(int categories, const QList<QVariantMap>& products)
@@ -233,9 +234,9 @@ private slots:
         QCOMPARE(settings.layout(), QStringLiteral("vertical"));
         QVERIFY(settings.showHoldButton());
         settings.setCategoryLayout("sideways");
-        QCOMPARE(rig.preferences->getString(CategoryLayoutSettings::kLayoutKey), QStringLiteral("vertical"));
+        QCOMPARE(rig.preferences->getString(PosSettingsKeys::kLayout), QStringLiteral("vertical"));
         QSignalSpy changed(&settings, &CategoryLayoutSettings::changed);
-        rig.preferences->setBool(CategoryLayoutSettings::kHoldKey, false);
+        rig.preferences->setBool(PosSettingsKeys::kHold, false);
         QCOMPARE(changed.size(), 1);
         QVERIFY(!settings.showHoldButton());
     }
@@ -294,7 +295,7 @@ private slots:
         StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 3 },
             { "device", QJsonObject { { "id", 7 }, { "posMode", qsr ? "qsr" : "restaurant" } } },
             { "posSettings", QJsonObject { { "pre_order_enabled", true } } } });
-        rig.preferences->setBool(CategoryLayoutSettings::kHoldKey, holdSetting);
+        rig.preferences->setBool(PosSettingsKeys::kHold, holdSetting);
         useLayout("vertical");
         auto* peers = rig.registry().put<MenuSellingPeers>(new FakeSellingPeers);
         auto* fake = static_cast<FakeSellingPeers*>(peers);

@@ -10,6 +10,7 @@
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
+#include "StoredCartKeys.h"
 #include "TableService.h"
 
 #include <QCoro/QCoroTask>
@@ -211,7 +212,7 @@ private slots:
     void pageEntryResetsThenLoads()
     {
         holdEarlierOrder();
-        for (const QString& key : DraftOrderLoader::savedCartKeys())
+        for (const QString& key : StoredCartKeys::saved())
             Preferences::instance().setString(key, QStringLiteral("old"));
         QJsonObject order = draftLoadOrder(77, 34, 2, 20);
         order.insert("table_name", "T9");
