@@ -1,5 +1,6 @@
 #include "CustomerDues.h"
 
+#include "CustomerPhone.h"
 #include "JsonKinds.h"
 
 #include <QJsonArray>
@@ -153,4 +154,11 @@ CustomerDuesAnswer CustomerDuesAnswer::read(const QVariantMap& result)
         ? answer.entries.size()
         : dueWhole(customers, QStringLiteral("summary.total_customers"));
     return answer;
+}
+
+QString CustomerDueEntry::phoneLine() const
+{
+    if (customerPhone.isEmpty())
+        return QString();
+    return phoneWithCountryCode(countryCode, customerPhone, QStringLiteral(" ")).trimmed();
 }

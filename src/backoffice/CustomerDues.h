@@ -36,6 +36,10 @@ struct CustomerDueEntry {
     QList<qint64> orderIds;
     QList<CustomerDueOrder> orders;
 
+    // Empty without a phone; else the code, a blank and the phone, trimmed
+    // (a phone with its own "+" alone).
+    QString phoneLine() const;
+
     // Throws JsonKindError on a value of the wrong kind.
     static CustomerDueEntry fromJson(const QJsonObject& json);
     QJsonObject toJson() const;

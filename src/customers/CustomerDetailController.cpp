@@ -280,7 +280,7 @@ QCoro::Task<> CustomerDetailController::printDuesStatement()
 {
     QList<DueOrderRow> rows;
     for (const Order& order : std::as_const(m_dueOrders))
-        rows.append({ order.orderSerialNo, order.orderDatetime, order.totalCurrencyPrice });
+        rows.append({ detailNumber(order), order.orderDatetime, order.totalCurrencyPrice });
     const QString name = customerName();
     const QString phone = customerPhone();
     const double total = grandTotalDue();

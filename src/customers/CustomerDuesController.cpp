@@ -10,6 +10,7 @@
 #include "DuesPrinting.h"
 #include "JsonKinds.h"
 #include "MoneyRounding.h"
+#include "OrderNumbers.h"
 #include "PrinterProvider.h"
 #include "PrinterService.h"
 #include "ServiceRegistry.h"
@@ -26,13 +27,6 @@ constexpr qint64 kDuesNoticeMs = 3000;
 QString duesPlural(qint64 count, const QString& word)
 {
     return QStringLiteral("%1 %2%3").arg(count).arg(word, count == 1 ? QString() : QStringLiteral("s"));
-}
-
-QString duesPhoneLine(const CustomerDueEntry& entry)
-{
-    if (entry.customerPhone.isEmpty())
-        return QString();
-    return (entry.countryCode + QLatin1Char(' ') + entry.customerPhone).trimmed();
 }
 
 void duesNotice(const QString& kind, const QString& title, const QString& message)
@@ -281,14 +275,14 @@ QVariantMap CustomerDuesController::card(qint64 customerId) const
             continue;
         QVariantList orders;
         for (const CustomerDueOrder& order : entry.orders) {
-            orders.append(QVariantMap { { QStringLiteral("serial"), order.orderSerialNo },
+            orders.append(QVariantMap { { QStringLiteral("serial"), OrderNumbers::displayNumberFor(order.orderSerialNo) },
                 { QStringLiteral("date"), order.dateOnly() }, { QStringLiteral("type"), order.orderTypeText },
                 { QStringLiteral("items"), QString::number(order.orderItems) },
                 { QStringLiteral("amount"), order.totalFormatted } });
         }
         return { { QStringLiteral("customerId"), entry.customerId }, { QStringLiteral("name"), entry.customerName },
             { QStringLiteral("initials"), CustomerDetailController::initials(entry.customerName) },
-            { QStringLiteral("phoneLine"), duesPhoneLine(entry) },
+            { QStringLiteral("phoneLine"), entry.phoneLine() },
             { QStringLiteral("badge"), duesPlural(entry.orderCount, QStringLiteral("order")) },
             { QStringLiteral("footer"), duesPlural(entry.orderCount, QStringLiteral("unpaid order")) },
             { QStringLiteral("totalText"), DuesPrinting::money(entry.totalDue) },

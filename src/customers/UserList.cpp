@@ -1,5 +1,6 @@
 #include "UserList.h"
 
+#include "CustomerPhone.h"
 #include "JsonKinds.h"
 #include "PendingCustomer.h"
 
@@ -85,10 +86,7 @@ UserList UserList::copyWithTags(QList<CustomerTag> newTags) const
 
 QString UserList::shownPhone() const
 {
-    // A number stored with its "+" already carries its code.
-    if (phone.trimmed().startsWith(QLatin1Char('+')))
-        return phone.trimmed();
-    return countryCode + phone;
+    return phoneWithCountryCode(countryCode, phone);
 }
 
 QVariantMap UserList::toRowMap() const

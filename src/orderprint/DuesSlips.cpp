@@ -1,6 +1,8 @@
 #include "DuesSlips.h"
 
+#include "CustomerPhone.h"
 #include "PrinterService.h"
+#include "ReceiptUtils.h"
 
 #include <QVariantMap>
 
@@ -145,14 +147,16 @@ QVariantList statementLines(const QString& store, const CustomerDueEntry& entry,
           << text(QStringLiteral("Period  : ") + _fmtDateDMY(from) + QStringLiteral(" - ") + _fmtDateDMY(to))
           << rule() << text(QStringLiteral("Customer: ") + entry.customerName);
     if (!entry.customerPhone.isEmpty())
-        lines << text((QStringLiteral("Phone   : ") + entry.countryCode + QLatin1Char(' ') + entry.customerPhone).trimmed());
+        lines << text((QStringLiteral("Phone   : ")
+                          + phoneWithCountryCode(entry.countryCode, entry.customerPhone, QStringLiteral(" ")))
+                          .trimmed());
     lines << rule()
           << text(_padRight(QStringLiteral("Order #"), c1) + _padRight(QStringLiteral("Date & Time"), c2)
                   + QStringLiteral("Amount").rightJustified(c3, QLatin1Char(' ')),
                  "left", true)
           << rule();
     for (const CustomerDueOrder& order : entry.orders)
-        lines << text(_padRight(order.orderSerialNo, c1) + _padRight(_fmtDuesDateTime(order.orderDatetime), c2)
+        lines << text(_padRight(displayOrderNumber(order.orderSerialNo.trimmed()), c1) + _padRight(_fmtDuesDateTime(order.orderDatetime), c2)
             + money(order.total).rightJustified(c3, QLatin1Char(' ')));
     lines << rule() << text(spread(QStringLiteral("Total Orders"), QString::number(entry.orderCount), width))
           << text(spread(QStringLiteral("Total Due"), money(entry.totalDue), width), "left", true) << rule()

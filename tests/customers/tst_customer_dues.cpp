@@ -5,11 +5,16 @@
 #include "CustomerDuesController.h"
 #include "CustomersRig.h"
 #include "DemoSeed.h"
+#include "DuesSlips.h"
 #include "JsonKinds.h"
+#include "OrderNumbers.h"
+#include "UserList.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
+
+#include <algorithm>
 
 
 namespace {
@@ -549,6 +554,70 @@ private slots:
         QVERIFY(detail->dueOrders().isEmpty());
         QVERIFY(QCoro::waitFor(dues.markCustomerPaid(dues.entries().at(1), "Card")));
         QCOMPARE(dues.entries().size(), 1);
+    }
+
+    // A customer's phone and an order's number read the same on the dues
+    // card, the printed statement, the people table and the order pages.
+    void duesShowWhatTheRestShows_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("peopleRow");
+        QTest::addColumn<QString>("duesLine");
+        QTest::addColumn<QString>("printedLine");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("code and number") << "+91" << "9845012345" << "ORD-9" << "+919845012345" << "+91 9845012345"
+                                         << "Phone   : +91 9845012345" << "ORD-9";
+        QTest::newRow("phone with its own code") << "+1" << "+15550100123" << "S-31" << "+15550100123" << "+15550100123"
+                                                 << "Phone   : +15550100123" << "S-31";
+        QTest::newRow("own code among blanks") << "+1" << " +15550100123 " << "S-31" << "+15550100123"
+                                               << "+15550100123" << "Phone   : +15550100123" << "S-31";
+        QTest::newRow("no code") << "" << "5550100" << "S-31" << "5550100" << "5550100" << "Phone   :  5550100"
+                                 << "S-31";
+        QTest::newRow("terminal serial") << "+91" << "9845012345" << "POS-ab12-20240503-7" << "+919845012345"
+                                         << "+91 9845012345" << "Phone   : +91 9845012345" << "120240503007";
+        QTest::newRow("short terminal serial") << "+91" << "9845012345" << "POS-1-11" << "+919845012345"
+                                               << "+91 9845012345" << "Phone   : +91 9845012345" << "111";
+    }
+    void duesShowWhatTheRestShows()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, phone);
+        QFETCH(QString, serial);
+        QFETCH(QString, peopleRow);
+        QFETCH(QString, duesLine);
+        QFETCH(QString, printedLine);
+        QFETCH(QString, number);
+        UserList person;
+        person.countryCode = code;
+        person.phone = phone;
+        QCOMPARE(person.shownPhone(), peopleRow);
+
+        QJsonObject entry = duesTestEntry(3, "Ravi", 100, { 31 });
+        entry["country_code"] = code;
+        entry["customer_phone"] = phone;
+        QJsonArray orders = entry["orders"].toArray();
+        QJsonObject order = orders.first().toObject();
+        order["order_serial_no"] = serial;
+        orders[0] = order;
+        entry["orders"] = orders;
+        rig->fake.on("GET", kDuesTestListPath, duesTestAnswer({ entry }));
+        CustomerDuesController dues(&rig->api);
+        QCoro::waitFor(dues.load());
+        const QVariantMap card = dues.card(3);
+        QCOMPARE(card.value("phoneLine").toString(), duesLine);
+        QCOMPARE(card.value("orders").toList().first().toMap().value("serial").toString(), number);
+        QCOMPARE(OrderNumbers::displayNumberFor(serial), number); // the bill's and the order page's number
+
+        QStringList printed;
+        for (const QVariant& line : DuesSlips::statementLines("Store", dues.entries().first(), QDate(2025, 2, 1),
+                 QDate(2025, 2, 28), 48, QDate(2025, 3, 1)))
+            printed << line.toMap().value("text").toString();
+        QVERIFY2(printed.contains(printedLine), qPrintable(printed.join('\n')));
+        QVERIFY2(std::any_of(printed.cbegin(), printed.cend(),
+                     [&](const QString& line) { return line.startsWith(number.leftJustified(12) + "20-Feb"); }),
+            qPrintable(printed.join('\n')));
     }
 
     void duesCachedCardSettlesNothing()

@@ -405,7 +405,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("lines");
         const QStringList summary { "DUES STATEMENT", "Customer: Asha Rao", "Phone: 9845012345",
-            "Order #        Date      Amount", "POS-1-11      14/02     420.00", "Total Due: 1365.50", "Thank you!" };
+            "Order #        Date      Amount", "A11           14/02     420.00", "Total Due: 1365.50", "Thank you!" };
         const QStringList report { "CUSTOMER DUES REPORT", "Period: 30/01/2025 - 01/03/2025", "Customer            Orders   Due",
             " 3. Anil Joseph Mat.  2        99.00", "Total Customers: 3", "Grand Total Due: 1704.50" };
         QTest::newRow("detail 58") << "detail" << 58 << "receipt" << "Printed" << "Dues statement sent to printer" << summary;
