@@ -27,6 +27,18 @@ MoneyOutcome MoneyAct::outcomeOf(const QVariantMap& result)
     return outcomeOf(response);
 }
 
+MoneyActState MoneyAct::stateAfter(MoneyOutcome outcome)
+{
+    switch (outcome) {
+    case MoneyOutcome::Done: return MoneyActState::Taken;
+    case MoneyOutcome::Refused: return MoneyActState::Refused;
+    case MoneyOutcome::Unconfirmed: return MoneyActState::Unconfirmed;
+    case MoneyOutcome::Queued: return MoneyActState::Queued;
+    case MoneyOutcome::Unreachable: break;
+    }
+    return MoneyActState::Waiting;
+}
+
 bool MoneyAct::isDefiniteRefusal(const QVariantMap& result)
 {
     if (outcomeOf(result) != MoneyOutcome::Refused)

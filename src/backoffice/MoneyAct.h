@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ApiResponse.h"
+#include "MoneyLedger.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -34,6 +35,8 @@ inline const QString kQueued = QStringLiteral("queued");
 inline const QString kHttpStatus = QStringLiteral("httpStatus");
 
 MoneyOutcome outcomeOf(const ApiResponse& response);
+// Where the act stands in the ledger after the outcome.
+MoneyActState stateAfter(MoneyOutcome outcome);
 // A no the back office will say again to the same act (a 4xx answer other
 // than a time-out or a busy one): the act ends, it is not sent again.
 bool isDefiniteRefusal(const QVariantMap& result);

@@ -4,9 +4,10 @@
 #include "AppSnackbar.h"
 #include "ClientOrderKey.h"
 #include "MoneyAct.h"
+#include "MoneyLedger.h"
 #include "OrderDetailsPage.h"
+#include "OrderPageHeader.h"
 #include "OrdersController.h"
-#include "Preferences.h"
 #include "ReceiptUtils.h"
 
 #include <QDebug>
@@ -25,7 +26,6 @@ OrderBillActions::OrderBillActions(
     : QObject(parent)
     , m_orders(orders)
     , m_peers(std::move(peers))
-    , m_refundKeys(Preferences::instance(), RefundKeysPreference)
 {
 }
 
@@ -85,7 +85,9 @@ QCoro::Task<> OrderBillActions::eBill()
 void OrderBillActions::askRefund()
 {
     const std::optional<OrderDetails>& order = m_orders ? m_orders->selectedOrder() : std::nullopt;
-    if (m_refunding || m_confirmOpen || !order)
+    // Only while the page offers it: a refunded order is not refunded again.
+    if (m_refunding || m_confirmOpen || !order
+        || !OrderPageHeader::headerButtons(&*order).contains(QStringLiteral("Process Refund")))
         return;
     m_refundOrderId = order->id;
     m_confirmOpen = true;
@@ -121,12 +123,32 @@ QCoro::Task<> OrderBillActions::processRefund(qint64 orderId)
             emit self->busyChanged();
         }
     });
-    const QString act = QStringLiteral("refund|") + QString::number(orderId);
-    auto refunding = api->processRefund(QString::number(orderId), m_refundKeys.keyFor(act, newClientOrderKey));
+    // One key per order's refund, reused until the order reads as refunded:
+    // a refund the back office took is never sent as a new one.
+    MoneyLedger ledger(m_peers->store ? m_peers->store() : nullptr);
+    QString key;
+    if (const std::optional<MoneyActEntry> last = ledger.latest(orderId, QStringLiteral("refund"));
+        last && (last->isOpen() || last->state == MoneyActState::Taken)) {
+        key = last->key;
+    } else {
+        MoneyActEntry act;
+        act.act = QStringLiteral("refund|") + QString::number(orderId);
+        act.kind = QStringLiteral("refund");
+        act.orderId = orderId;
+        const BoxResult<MoneyActEntry> begun = ledger.begin(act, newClientOrderKey);
+        // Unkept, the refund still carries a key; only a retry after a restart could differ.
+        key = begun ? begun->key : newClientOrderKey();
+    }
+    auto refunding = api->processRefund(QString::number(orderId), key);
     const ApiResponse response = co_await std::move(refunding);
     const MoneyOutcome outcome = MoneyAct::outcomeOf(response);
-    if (self)
-        m_refundKeys.settle(act, outcome);
+    if (self) {
+        MoneyLedger after(m_peers->store ? m_peers->store() : nullptr);
+        if (after.find(key))
+            after.setState(key, MoneyAct::stateAfter(outcome), response.message);
+    }
+    if (outcome == MoneyOutcome::Done && orders)
+        orders->markSelectedRefunded(orderId);
     if (outcome == MoneyOutcome::Refused || outcome == MoneyOutcome::Unreachable) {
         billNotice(QStringLiteral("Error"), response.message, "#FB8C00", true);
         co_return;

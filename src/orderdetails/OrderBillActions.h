@@ -25,8 +25,6 @@ class OrderBillActions : public QObject {
     Q_PROPERTY(bool refunding READ refunding NOTIFY busyChanged)
     Q_PROPERTY(bool refundConfirmOpen READ refundConfirmOpen NOTIFY refundConfirmChanged)
 public:
-    static inline const QString RefundKeysPreference = QStringLiteral("order_refund_keys");
-
     OrderBillActions(OrdersController* orders, std::shared_ptr<const OrderActionPeers> peers,
         QObject* parent = nullptr);
 
@@ -56,5 +54,4 @@ private:
     bool m_refunding = false;
     bool m_confirmOpen = false;
     std::optional<qint64> m_refundOrderId;
-    MoneyActKeys m_refundKeys;
 };

@@ -123,6 +123,15 @@ void OrdersController::setSelectedOrder(std::optional<OrderDetails> order)
     emit selectedOrderChanged();
 }
 
+void OrdersController::markSelectedRefunded(qint64 orderId)
+{
+    if (!m_selectedOrder || m_selectedOrder->id != orderId)
+        return;
+    OrderDetails refunded = *m_selectedOrder;
+    refunded.paymentStatus = int(PaymentStatus::Refunded);
+    setSelectedOrder(std::move(refunded));
+}
+
 void OrdersController::setLoadedOrder(std::optional<OrderDetails> order)
 {
     setSelectedOrder(std::move(order));

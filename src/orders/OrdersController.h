@@ -117,6 +117,9 @@ public:
     // ---- the order page ----
     QCoro::Task<> fetchOrderDetails(qint64 orderId);
     Q_INVOKABLE void clearSelectedOrder();
+    // The shown order reads as refunded at once when the back office took
+    // its refund, until a reload says otherwise.
+    void markSelectedRefunded(qint64 orderId);
     QCoro::Task<> viewOrderDetails(Order order);
 
     // ---- courier shipment of the shown order (none throws; failures land

@@ -948,6 +948,30 @@ private slots:
         QTRY_COMPARE(reloads() - before, reloaded);
     }
 
+    // A refund the back office took reads as refunded on the page at once:
+    // a reload that fails leaves it so, with no Process Refund to press.
+    void aTakenRefundShowsRefundedWhenTheReloadFails()
+    {
+        open(actionsOrder({ { "status", 16 }, { "payment_status", 5 } }));
+        OrderDetailsPage page(orders, {});
+        OrderBillActions bills(orders, peers);
+        bills.attach(&page);
+        QVERIFY(page.headerButtons().contains("Process Refund"));
+        const QString path = QStringLiteral("/pos/orders/%1/process-refund").arg(kActionsOrderId);
+        rig.fake->on("POST", path, FakeResponse::json({}));
+        rig.fake->on("GET", QStringLiteral("/admin/pos-order/show/%1").arg(kActionsOrderId),
+            FakeResponse::failure(503, "Service Unavailable"));
+        page.requestAction("Process Refund");
+        bills.answerRefund(true);
+        QTRY_VERIFY(!bills.refunding());
+        QCOMPARE(posts(path).size(), 1);
+        QVERIFY(!page.headerButtons().contains("Process Refund"));
+        QCOMPARE(orders->selectedOrder()->paymentStatus, std::optional<qint64>(15));
+        page.requestAction("Process Refund");
+        QVERIFY(!bills.refundConfirmOpen());
+        QCOMPARE(posts(path).size(), 1);
+    }
+
     // How each end of a refund is told, then the cashier's second refund of
     // the order: one that may have gone through is not confirmed and the
     // order is looked at again; a retry of a refund the back office did not
@@ -968,8 +992,9 @@ private slots:
                                      << true;
         QTest::newRow("time-out") << silent << unconfirmed << 1 << true;
         QTest::newRow("unreadable 200") << unreadable << unconfirmed << 1 << true;
+        // The reload still reads it paid: a second press is the same refund.
         QTest::newRow("initiated") << FakeResponse::json({})
-                                   << "Refund Initiated / Refund has been initiated successfully" << 1 << false;
+                                   << "Refund Initiated / Refund has been initiated successfully" << 1 << true;
     }
     void refundOutcomes()
     {

@@ -30,6 +30,7 @@ Q_ENUM_NS(OrderStatus)
 enum class PaymentStatus : int {
     Paid = 5,
     Unpaid = 10,
+    Refunded = 15,
     Partial = 20,
 };
 Q_ENUM_NS(PaymentStatus)
