@@ -117,11 +117,11 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 140
             height: 50
-            Image {
+            Picture {
                 id: logo
                 objectName: "appBarLogo"
                 anchors.fill: parent
-                source: bar.logoSource
+                address: bar.logoSource
                 fillMode: Image.PreserveAspectFit
             }
             // The logo files come with the installation; until then the name.

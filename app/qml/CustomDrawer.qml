@@ -26,13 +26,14 @@ Rectangle {
         id: header
         width: parent.width
         height: 64
-        Image {
+        Picture {
             id: logo
+            objectName: "drawerLogo"
             x: 16
             anchors.verticalCenter: parent.verticalCenter
             width: 140
             height: 40
-            source: drawerState.logoSource
+            address: drawerState.logoSource
             fillMode: Image.PreserveAspectFit
         }
         // The logo file comes with the installation; until then the name.

@@ -42,10 +42,11 @@ Rectangle {
         id: defaultBanner
         Item {
             objectName: "homeDefaultBanner"
-            Image {
+            Picture {
                 id: picture
+                objectName: "homeDefaultPicture"
                 anchors.fill: parent
-                source: bannerController.defaultBanner
+                address: bannerController.defaultBanner
                 fillMode: Image.PreserveAspectCrop
             }
             Rectangle {
@@ -94,12 +95,12 @@ Rectangle {
                 width: pages.width
                 height: pages.height
                 color: "#212121"
-                Image {
+                Picture {
                     id: slideImage
+                    objectName: "homeSlidePicture"
                     anchors.fill: parent
-                    source: page.modelData
+                    address: page.modelData
                     fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
                 }
                 PathIcon {
                     objectName: "homeSlideBroken"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QQuickAsyncImageProvider>
+#include <QSize>
 #include <QString>
 
 class QQmlEngine;
@@ -14,7 +15,12 @@ public:
     static inline const QString Id = QStringLiteral("picture");
 
     // The source for an Image showing the picture at address; empty for none.
-    static QString sourceFor(const QString& address);
+    // The picture is decoded to cover the Image's sourceSize (for a crop), or
+    // with fit, to lie within it.
+    static QString sourceFor(const QString& address, bool fit = false);
+    // What the decoded picture of a request (its id: what follows
+    // "image://picture/" in the source) is kept under in the PictureCache.
+    static QString cacheKey(const QString& id, const QSize& requestedSize);
     // Adds a provider to the engine (which owns it), and the checked
     // network for the engine's own Image elements.
     static void install(QQmlEngine& engine);

@@ -2,7 +2,7 @@
 
 #include "PictureProvider.h"
 
-QString Pictures::source(const QString& address) const
+QString Pictures::source(const QString& address, bool fit) const
 {
-    return PictureProvider::sourceFor(address);
+    return PictureProvider::sourceFor(address, fit);
 }

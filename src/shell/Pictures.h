@@ -13,5 +13,6 @@ class Pictures : public QObject {
 
 public:
     using QObject::QObject;
-    Q_INVOKABLE QString source(const QString& address) const;
+    // With fit, decoded to lie within the Image's sourceSize, else to cover it.
+    Q_INVOKABLE QString source(const QString& address, bool fit = false) const;
 };

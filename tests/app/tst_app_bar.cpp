@@ -8,6 +8,7 @@
 #include "OrderMqttHandler.h"
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
+#include "ShownPictures.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
 #include "VisualItems.h"
@@ -255,6 +256,44 @@ private slots:
         }
         QCOMPARE(visualItem(root, "appBarAvatar")->property("initials").toString(), QStringLiteral("M"));
         h.grab().save(QDir::temp().filePath("brelvo_app_bar_" + QString(QTest::currentDataTag()) + ".png"));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
+    }
+
+    // A 12 MP logo (set on the bar: the test has no installation) and a
+    // 12 MP staff picture are each decoded at the size the bar shows them.
+    void picturesDecodeAtShownSize_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("logo") << "appBarLogo";
+        QTest::newRow("staff avatar") << "appBarAvatar";
+    }
+    void picturesDecodeAtShownSize()
+    {
+        QFETCH(QString, picture);
+        const QString address = ShownPictures::oversized();
+        appBarUseStore(QStringLiteral("restaurant"), false);
+        auto* auth = ServiceRegistry::instance().put(new AuthController);
+        const QJsonObject user { { "id", 4 }, { "name", "Maya Fernandes" }, { "role_id", 6 }, { "branch_id", 3 },
+            { "image", address } };
+        QVERIFY(QCoro::waitFor(auth->loginWithVerifiedOtp("98450 11111", "tok", user)).value("success").toBool());
+        AppNavigator nav;
+        nav.replaceAll("/menu");
+        QmlScreenHarness h;
+        QQuickItem* root = h.loadInline("import QtQuick\nimport Brelvo.App\n"
+                                        "Rectangle { color: \"#F5F5F5\"\n"
+                                        "  required property AppNavigator nav\n"
+                                        "  CustomAppBar { width: parent.width; navigator: parent.nav } }",
+            { { "nav", QVariant::fromValue(&nav) } }, { 1280, 200 });
+        QVERIFY2(root, qPrintable(h.warningReport()));
+        h.settle();
+        QQuickItem* shown = visualItem(root, picture);
+        QVERIFY(shown);
+        if (picture == "appBarLogo")
+            shown->setProperty("address", address);
+        else
+            shown = visualItem(shown, "avatarPicture");
+        const QString why = ShownPictures::decodedAtShownSize(shown);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
     }
 };

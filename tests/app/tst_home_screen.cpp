@@ -8,6 +8,7 @@
 #include "QmlScreenHarness.h"
 #include "ServiceRegistry.h"
 #include "SettingsController.h"
+#include "ShownPictures.h"
 #include "SignedOutTerminal.h"
 #include "VisualItems.h"
 
@@ -201,6 +202,40 @@ private slots:
             clock.advance(HomeBannerController::kTurnMs);
             QVERIFY(!home.transitioning());
         }
+    }
+
+    // A 12 MP banner, in the slideshow and as the installation's default
+    // picture (set on the screen: the test has no installation), is decoded
+    // at the size the screen shows it.
+    void bannersDecodeAtShownSize_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("slideshow") << "slideshow" << "homeSlidePicture";
+        QTest::newRow("default") << "none" << "homeDefaultPicture";
+    }
+    void bannersDecodeAtShownSize()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, picture);
+        const QString address = ShownPictures::oversized();
+        banner->type = type;
+        banner->images = { QUrl(address).toLocalFile() };
+        PinEntryController pin(QStringLiteral("4821"));
+        AppNavigator nav;
+        nav.replaceAll("/home");
+        QmlScreenHarness h;
+        QQuickItem* root = h.load(QUrl("qrc:/Brelvo/App/qml/HomeScreen.qml"),
+            { { "navigator", QVariant::fromValue(&nav) }, { "pin", QVariant::fromValue(&pin) } }, { 1280, 800 });
+        QVERIFY2(root, qPrintable(h.warningReport()));
+        h.settle();
+        QQuickItem* shown = visualItem(root, picture);
+        QVERIFY(shown);
+        if (type == "none")
+            shown->setProperty("address", address);
+        const QString why = ShownPictures::decodedAtShownSize(shown);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warningReport()));
     }
 
     void screens_data()

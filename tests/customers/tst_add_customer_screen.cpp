@@ -6,6 +6,7 @@
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
 #include "Settings.h"
+#include "ShownPictures.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -191,6 +192,17 @@ private slots:
         QVERIFY(shown("otpSection"));
         QTest::keyClick(harness->window(), Qt::Key_Backspace);
         QVERIFY(!shown("otpSection"));
+    }
+
+    // A stored customer's 12 MP photo is decoded at the size the form shows it.
+    void photoDecodesAtShownSize()
+    {
+        addCustomerVerification(false);
+        QVERIFY(load(QJsonObject { { "id", 7 }, { "name", "Ravi Kumar" }, { "phone", "9876543210" },
+            { "country_code", "+91" }, { "status", 10 }, { "image", ShownPictures::oversized() } }));
+        const QString why = ShownPictures::decodedAtShownSize(harness->findInWindow("customerPhoto"));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(harness->warnings().isEmpty(), qPrintable(harness->warningReport()));
     }
 
     void consentSection_data()

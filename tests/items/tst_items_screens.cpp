@@ -6,6 +6,7 @@
 #include "PosSettingsKeys.h"
 #include "PopularItemsController.h"
 #include "QmlScreenHarness.h"
+#include "ShownPictures.h"
 #include "ScreenGrabs.h"
 #include "VisualItems.h"
 
@@ -363,6 +364,23 @@ private slots:
         QCOMPARE(textOf(visualItem(find("typeRow"), "value")), QStringLiteral("Veg"));
         QCOMPARE(textOf(visualItem(find("statusRow"), "value")), QStringLiteral("Available"));
         savePng(*harness, "items-details-cached");
+    }
+
+    // An item whose picture is 12 MP: the list's row and the details'
+    // preview each decode it at the size they show it, through the cap.
+    void picturesDecodeAtShownSize()
+    {
+        QList<StoredProduct> dish = dishes(1);
+        dish[0].imageUrl = ShownPictures::oversized();
+        QVERIFY(rig.seed(dish));
+        auto* c = openItems();
+        QString why = ShownPictures::decodedAtShownSize(visualItem(lineOf("1"), "picture"));
+        QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("the list's row: ") + why));
+        click(*harness, visualItem(lineOf("1"), "viewButton"));
+        QTRY_VERIFY(!c->isLoadingDetails());
+        harness->settle();
+        why = ShownPictures::decodedAtShownSize(find("detailsPreview"));
+        QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("the details' preview: ") + why));
     }
 
     // ------------------------------------------------------------ popular items

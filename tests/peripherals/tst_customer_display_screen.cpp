@@ -5,6 +5,7 @@
 #include "HostilePictures.h"
 #include "PortReservation.h"
 #include "QmlScreenHarness.h"
+#include "ShownPictures.h"
 #include "QrReading.h"
 #include "VisualItems.h"
 
@@ -277,6 +278,25 @@ private slots:
         QVERIFY(harness.findInWindow("customerDisplayGatewayLock")->isVisible());
         QCOMPARE(harness.findInWindow("customerDisplayGatewayText")->property("text").toString(),
             QStringLiteral("Payments securely processed by Paytm"));
+    }
+
+    // A 12 MP gateway logo (set on the screen: the logos come with the
+    // installation) is decoded at the size of its box.
+    void gatewayLogoDecodesAtShownSize()
+    {
+        CustomerDisplayScreenState state;
+        CustomerDisplayContent m = screenPayment();
+        m.gateway = QStringLiteral("Paytm");
+        state.setMessage(m);
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(kDisplayView, { { "screenState", QVariant::fromValue(&state) } }, { 1280, 800 }));
+        harness.settle();
+        QQuickItem* logo = harness.findInWindow("customerDisplayGatewayLogo");
+        QVERIFY(logo);
+        logo->setProperty("address", ShownPictures::oversized());
+        const QString why = ShownPictures::decodedAtShownSize(logo);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void qrSquareFollowsTheHeight_data()

@@ -20,13 +20,13 @@ Rectangle {
     border.color: TC.border
     clip: true
 
-    Image {
+    Picture {
         id: picture
+        objectName: "avatarPicture"
         anchors.fill: parent
         visible: avatar.pictureShown
-        source: avatar.image
+        address: avatar.image
         fillMode: Image.PreserveAspectCrop
-        asynchronous: true
     }
     Spinner {
         anchors.centerIn: parent

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Brelvo.Customers
+import Brelvo.Shell
 
 // The create or edit customer panel over its own form controller, which
 // CustomerForms makes when the panel appears and removes when it goes.
@@ -132,11 +133,12 @@ Item {
                             font.bold: true
                             color: "#E65100"
                         }
-                        Image {
+                        Picture {
                             id: photo
+                            objectName: "customerPhoto"
                             anchors.fill: parent
                             fillMode: Image.PreserveAspectCrop
-                            source: screen.controller?.profileImage ?? ""
+                            address: screen.controller?.profileImage ?? ""
                             onStatusChanged: {
                                 if (photo.status === Image.Error && screen.controller)
                                     screen.controller.useDefaultProfileImage()

@@ -13,22 +13,25 @@ Rectangle {
     color: TC.chip
     clip: true
 
-    Image {
+    Picture {
         id: picture
         objectName: "picture"
         anchors.fill: parent
-        source: frame.source
+        address: frame.source
         fillMode: Image.PreserveAspectCrop
-        asynchronous: true
         visible: status === Image.Ready
+    }
+    PictureDownload {
+        id: download
+        address: frame.source
     }
     Canvas {
         id: progressRing
         anchors.centerIn: parent
         width: 24
         height: 24
-        visible: picture.status === Image.Loading && picture.progress > 0
-        property real fraction: picture.progress
+        visible: picture.status === Image.Loading && download.progress > 0
+        property real fraction: download.progress
         onFractionChanged: requestPaint()
         onPaint: {
             const ctx = getContext("2d")
@@ -43,7 +46,7 @@ Rectangle {
     Spinner {
         anchors.centerIn: parent
         size: 20
-        visible: picture.status === Image.Loading && picture.progress === 0
+        visible: picture.status === Image.Loading && download.progress === 0
     }
     Label {
         objectName: "picturePlaceholder"

@@ -144,12 +144,12 @@ Popup {
                             clip: true
                             readonly property string previewSource: typeof dialog.details.preview === "string"
                                                                     ? dialog.details.preview : ""
-                            Image {
+                            Picture {
+                                objectName: "detailsPreview"
                                 anchors.fill: parent
                                 anchors.margins: 1
-                                source: parent.previewSource
+                                address: parent.previewSource
                                 fillMode: Image.PreserveAspectCrop
-                                asynchronous: true
                             }
                             Label {
                                 anchors.centerIn: parent

@@ -90,11 +90,13 @@ Item {
             visible: payment.screenState.gatewayText !== ""
             spacing: 10
 
-            Image {
+            // A wordmark's box: the logo is decoded to fit it.
+            Picture {
                 objectName: "customerDisplayGatewayLogo"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: payment.screenState.gatewayLogo !== ""
-                source: payment.screenState.gatewayLogo
+                address: payment.screenState.gatewayLogo
+                width: 176
                 height: 44
                 fillMode: Image.PreserveAspectFit
             }
