@@ -152,7 +152,10 @@ private slots:
             QVERIFY(grill.waitForClosed(1));
             QVERIFY(counter.waitForClosed(1));
         }
-        QTest::qWait(50);
+        // Every print starts with its fetch of the order: with none running
+        // and no more made, no further print is on its way.
+        QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), "/order-relay/orders/5"), 0);
+        QCOMPARE(f->relay->requestsTo("/order-relay/orders/5").size(), prints);
         QCOMPARE(grill.connectionCount(), prints);
         QCOMPARE(counter.connectionCount(), prints);
         QTEST(f->snackTitle(), "title");

@@ -1,4 +1,5 @@
 #include "AppStateController.h"
+#include "CustomToast.h"
 #include "DemoStock.h"
 #include "DiningSectionsController.h"
 #include "FakeBackOffice.h"
@@ -83,6 +84,10 @@ private slots:
 
         // No low-stock alert over the selector or the login screen: the
         // store still names the first start's branch, but nobody is in.
+        // Watched over the whole stretch: the login's own load stays held.
+        bool alerted = false;
+        const auto watch = connect(&CustomToast::instance(), &CustomToast::changed, this,
+            [&alerted] { alerted = alerted || CustomToast::instance().showing(); });
         JOURNEY(t, t.start());
         JOURNEY(t, t.pickOutlet());
         QCOMPARE(inventoryLoads(t), 0);
@@ -90,6 +95,8 @@ private slots:
         QStringList second;
         QStringList secondBar;
         JOURNEY(t, afterLogin(t, &second, &secondBar));
+        disconnect(watch);
+        QVERIFY(!alerted);
         QCOMPARE(second, first);
         QCOMPARE(secondBar, firstBar);
         JOURNEY(t, t.waitFor([&] { return inventoryLoads(t) > 0; }, QStringLiteral("the inventory load of the login")));

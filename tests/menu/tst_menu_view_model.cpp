@@ -382,7 +382,9 @@ private slots:
         menu->setSelectedSubCategoryId(8);
         store.release();
         QTRY_VERIFY(!menu->isLoadingMore());
-        QTest::qWait(20);
+        // The fill decides on its next page as the last one ends, in the same
+        // turn: a page 3 would already be counted here.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(store.pageReads, reads + 1); // page 3 is never asked for
         QCOMPARE(menuViewModelIdsOf(menu->filteredProducts()), (QStringList { "3" }));
         QVERIFY(menu->pageHasMore(QStringLiteral("3")));
@@ -865,7 +867,9 @@ private slots:
         // Offline: nothing is asked.
         rig.goOffline();
         rig.clock.advance(MenuViewModel::kRefreshMs);
-        QTest::qWait(20);
+        // As above, a refresh would have its first request running now.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), QString()), 0);
         QCOMPARE(asked(), start + 2);
     }
 
