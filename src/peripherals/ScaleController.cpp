@@ -1,10 +1,8 @@
 #include "ScaleController.h"
 
-#include "Clock.h"
 #include "Preferences.h"
 
-#include <QDebug>
-#include <QVariantMap>
+#include <QPointer>
 
 namespace {
 using LogType = ScaleLogEntry::Type;
@@ -13,35 +11,35 @@ QString scaleBool(bool on)
 {
     return on ? QStringLiteral("true") : QStringLiteral("false");
 }
-}
-
-
-QString ScaleLogEntry::typeName(Type type)
-{
-    switch (type) {
-    case Type::Success: return QStringLiteral("success");
-    case Type::Error: return QStringLiteral("error");
-    case Type::Debug: return QStringLiteral("debug");
-    case Type::Info: break;
-    }
-    return QStringLiteral("info");
-}
+} // namespace
 
 ScaleController::ScaleController(QObject* parent)
     : QObject(parent)
     , m_lister(&ScaleController::systemPorts)
-    , m_readTimer(new ClockTimer(this))
-    , m_pollTimer(new ClockTimer(this))
+    , m_ports(m_log)
+    , m_reading(m_log, m_settings, [this] { return m_connection.port(); }, [this] { return m_connection.isConnected(); })
+    , m_connection(m_log, m_ports, m_reading, m_settings, [this] { return saveSettingsTask(); })
 {
-    m_readTimer->setInterval(readPeriodMs);
-    m_pollTimer->setInterval(pollPeriodMs);
-    connect(m_readTimer, &ClockTimer::timeout, this, &ScaleController::readTick);
-    connect(m_pollTimer, &ClockTimer::timeout, this, &ScaleController::pollTick);
+    m_ports.setLister([this]() -> QCoro::Task<QStringList> {
+        if (!m_lister)
+            return []() -> QCoro::Task<QStringList> { co_return QStringList(); }();
+        return m_lister(*this);
+    });
+    connect(&m_log, &ScaleLog::changed, this, &ScaleController::logsChanged);
+    connect(&m_ports, &ScalePorts::devicesChanged, this, &ScaleController::devicesChanged);
+    connect(&m_reading, &ScaleReading::weightChanged, this, &ScaleController::weightChanged);
+    connect(&m_reading, &ScaleReading::weightTextChanged, this, &ScaleController::weightTextChanged);
+    connect(&m_reading, &ScaleReading::portFailed, &m_connection, &ScaleConnection::scheduleReconnectAfterDisconnect);
+    connect(&m_connection, &ScaleConnection::connectedChanged, this, &ScaleController::connectedChanged);
+    connect(&m_connection, &ScaleConnection::errorDialogChanged, this, &ScaleController::errorDialogChanged);
+    connect(&m_connection, &ScaleConnection::errorDialogRequested, this, &ScaleController::errorDialogRequested);
 }
 
-ScaleController::~ScaleController()
+ScaleController::~ScaleController() = default;
+
+QCoro::Task<QStringList> ScaleController::systemPorts(ScaleController& scale)
 {
-    closePort();
+    return ScalePorts::systemPorts(scale.m_ports);
 }
 
 void ScaleController::onInit()
@@ -56,22 +54,11 @@ void ScaleController::onClose()
 
 // ---------------------------------------------------------------- state
 
-QVariantList ScaleController::availableDevicesList() const
-{
-    QVariantList list;
-    for (const ScaleDevice& d : m_devices)
-        list << QVariantMap { { QStringLiteral("name"), d.name }, { QStringLiteral("product"), d.product },
-            { QStringLiteral("port"), d.port }, { QStringLiteral("text"), d.text() } };
-    return list;
-}
-
 void ScaleController::selectDevice(int index)
 {
-    if (index < 0 || index >= m_devices.size() || m_connected)
+    if (m_connection.isConnected())
         return;
-    m_selected = m_devices.at(index);
-    m_selectedIndex = index;
-    emit devicesChanged();
+    m_ports.select(index);
 }
 
 QVariantList ScaleController::baudRatesList() const
@@ -84,33 +71,33 @@ QVariantList ScaleController::baudRatesList() const
 
 void ScaleController::setBaudRate(int rate)
 {
-    if (rate == m_baudRate || !baudRateChoices().contains(rate))
+    if (rate == m_settings.baudRate || !baudRateChoices().contains(rate))
         return;
-    m_baudRate = rate;
+    m_settings.baudRate = rate;
     emit settingsChanged();
 }
 
 void ScaleController::setAutoConnect(bool on)
 {
-    if (on == m_autoConnect)
+    if (on == m_settings.autoConnect)
         return;
-    m_autoConnect = on;
+    m_settings.autoConnect = on;
     emit settingsChanged();
 }
 
 void ScaleController::setOutputsInKg(bool on)
 {
-    if (on == m_outputsInKg)
+    if (on == m_settings.outputsInKg)
         return;
-    m_outputsInKg = on;
+    m_settings.outputsInKg = on;
     emit settingsChanged();
 }
 
 void ScaleController::setContinuousMode(bool on)
 {
-    if (on == m_continuousMode)
+    if (on == m_settings.continuousMode)
         return;
-    m_continuousMode = on;
+    m_settings.continuousMode = on;
     emit settingsChanged();
 }
 
@@ -132,74 +119,6 @@ void ScaleController::switchContinuousMode(bool on)
     saveSettingsTask();
 }
 
-QVariantList ScaleController::logsList() const
-{
-    QVariantList list;
-    for (const ScaleLogEntry& e : m_logs)
-        list << QVariantMap { { QStringLiteral("id"), e.serial }, { QStringLiteral("message"), e.message },
-            { QStringLiteral("time"), e.timestamp.toString(QStringLiteral("H:mm:ss")) },
-            { QStringLiteral("type"), ScaleLogEntry::typeName(e.type) } };
-    return list;
-}
-
-void ScaleController::setConnected(bool connected)
-{
-    if (connected == m_connected)
-        return;
-    m_connected = connected;
-    emit connectedChanged();
-}
-
-void ScaleController::setWeights(const QString& text, double grams, const QString& display)
-{
-    m_weightGrams = grams;
-    m_displayWeight = display;
-    const bool textChanged = text != m_weightText;
-    m_weightText = text;
-    emit weightChanged();
-    if (textChanged)
-        emit weightTextChanged();
-}
-
-// ---------------------------------------------------------------- log
-
-void ScaleController::log(const QString& message, LogType type)
-{
-    m_logs.prepend({ message, Clock::instance().now(), type, ++m_logSerial });
-    while (m_logs.size() > maxLogLines)
-        m_logs.removeLast();
-    if (type == LogType::Error)
-        qInfo().noquote() << QStringLiteral("ERROR: ") + message;
-    else if (type == LogType::Debug)
-        qInfo().noquote() << QStringLiteral("DEBUG: ") + message;
-    emit logsChanged();
-}
-
-void ScaleController::clearLogs()
-{
-    m_logs.clear();
-    log(QStringLiteral("Logs cleared"));
-}
-
-void ScaleController::showErrorDialog(const QString& message)
-{
-    if (m_autoConnecting) {
-        log(QStringLiteral("⚠️ Auto-connect error (not showing dialog): ") + message, LogType::Debug);
-        return;
-    }
-    m_dialogMessage = message;
-    emit errorDialogChanged();
-    emit errorDialogRequested(message);
-}
-
-void ScaleController::dismissErrorDialog()
-{
-    if (m_dialogMessage.isEmpty())
-        return;
-    m_dialogMessage.clear();
-    emit errorDialogChanged();
-}
-
 // ---------------------------------------------------------------- settings
 
 void ScaleController::loadSavedSettingsOnly()
@@ -211,9 +130,9 @@ void ScaleController::loadSavedSettingsOnly()
     setOutputsInKg(prefs.getBool(outputsInKgKey, true));
     setContinuousMode(prefs.getBool(continuousModeKey, false));
     log(QStringLiteral("Loaded scale settings from storage"));
-    log(QStringLiteral("Auto-connect: ") + scaleBool(m_autoConnect) + QStringLiteral(", Baud: ") + QString::number(m_baudRate)
-            + QStringLiteral(", Unit: ") + (m_outputsInKg ? QStringLiteral("KG") : QStringLiteral("Grams"))
-            + QStringLiteral(", ContinuousMode: ") + scaleBool(m_continuousMode),
+    log(QStringLiteral("Auto-connect: ") + scaleBool(m_settings.autoConnect) + QStringLiteral(", Baud: ") + QString::number(m_settings.baudRate)
+            + QStringLiteral(", Unit: ") + (m_settings.outputsInKg ? QStringLiteral("KG") : QStringLiteral("Grams"))
+            + QStringLiteral(", ContinuousMode: ") + scaleBool(m_settings.continuousMode),
         LogType::Debug);
 }
 
@@ -221,11 +140,11 @@ QCoro::Task<> ScaleController::saveSettingsTask()
 {
     Preferences& prefs = Preferences::instance();
     bool ok = true;
-    if (m_selected) {
-        ok = prefs.setString(savedPortKey, m_selected->name) && prefs.setString(savedProductKey, m_selected->product);
+    if (const std::optional<ScaleDevice> selected = m_ports.selected()) {
+        ok = prefs.setString(savedPortKey, selected->name) && prefs.setString(savedProductKey, selected->product);
     }
-    ok = ok && prefs.setInt(baudRateKey, m_baudRate) && prefs.setBool(autoConnectKey, m_autoConnect)
-        && prefs.setBool(outputsInKgKey, m_outputsInKg) && prefs.setBool(continuousModeKey, m_continuousMode);
+    ok = ok && prefs.setInt(baudRateKey, m_settings.baudRate) && prefs.setBool(autoConnectKey, m_settings.autoConnect)
+        && prefs.setBool(outputsInKgKey, m_settings.outputsInKg) && prefs.setBool(continuousModeKey, m_settings.continuousMode);
     if (ok)
         log(QStringLiteral("Scale settings saved successfully"), LogType::Success);
     else
@@ -240,5 +159,5 @@ QCoro::Task<> ScaleController::initialize()
     co_await refreshDevicesTask();
     if (!self)
         co_return;
-    co_await attemptAutoConnect();
+    co_await m_connection.attemptAutoConnect();
 }

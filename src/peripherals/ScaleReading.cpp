@@ -1,6 +1,4 @@
-// Reading the scale: the read and poll ticks, tare, and the frames that
-// become its weight.
-#include "ScaleController.h"
+#include "ScaleReading.h"
 
 #include "Clock.h"
 #include "ScaleFrameParser.h"
@@ -8,6 +6,7 @@
 
 #include <QDebug>
 #include <QLocale>
+#include <QPointer>
 #include <QSerialPort>
 
 #include <cmath>
@@ -39,66 +38,107 @@ const QList<QByteArray>& scaleTareCommands()
 }
 }
 
-void ScaleController::startWeightReading()
+ScaleReading::ScaleReading(ScaleLog& log, const ScaleSettings& settings, std::function<QSerialPort*()> port,
+    std::function<bool()> connected, QObject* parent)
+    : QObject(parent)
+    , m_log(log)
+    , m_settings(settings)
+    , m_port(std::move(port))
+    , m_connected(std::move(connected))
+    , m_readTimer(new ClockTimer(this))
+    , m_pollTimer(new ClockTimer(this))
 {
-    log(QStringLiteral("Starting weight reading"));
-    if (m_port)
+    m_readTimer->setInterval(readPeriodMs);
+    m_pollTimer->setInterval(pollPeriodMs);
+    connect(m_readTimer, &ClockTimer::timeout, this, &ScaleReading::readTick);
+    connect(m_pollTimer, &ClockTimer::timeout, this, &ScaleReading::pollTick);
+}
+
+void ScaleReading::start()
+{
+    m_log.add(QStringLiteral("Starting weight reading"));
+    if (m_port())
         m_readTimer->start();
     m_pollStartMs = Clock::instance().monotonicMs();
     m_pollTimer->start();
 }
 
-void ScaleController::readTick()
+void ScaleReading::stop()
 {
-    if (!m_port)
+    m_readTimer->stop();
+    m_pollTimer->stop();
+}
+
+void ScaleReading::reset()
+{
+    m_buffer.clear();
+    setWeights(QStringLiteral("0"), 0, QStringLiteral("0 g"));
+}
+
+void ScaleReading::setWeights(const QString& text, double grams, const QString& display)
+{
+    m_weightGrams = grams;
+    m_displayWeight = display;
+    const bool textChanged = text != m_weightText;
+    m_weightText = text;
+    emit weightChanged();
+    if (textChanged)
+        emit weightTextChanged();
+}
+
+void ScaleReading::readTick()
+{
+    QSerialPort* port = m_port();
+    if (!port)
         return;
-    const QSerialPort::SerialPortError error = m_port->error();
+    const QSerialPort::SerialPortError error = port->error();
     if (error != QSerialPort::NoError) {
         const int code = ScaleSerialErrors::code(error);
-        m_port->clearError();
+        port->clearError();
         if (code != 0 && code != 995) {
-            log(QStringLiteral("ReadFile failed (error ") + QString::number(code)
+            m_log.add(QStringLiteral("ReadFile failed (error ") + QString::number(code)
                     + QStringLiteral(") — port disconnected, scheduling reconnect"),
                 LogType::Error);
-            scheduleReconnectAfterDisconnect();
+            emit portFailed();
             return;
         }
     }
-    const QByteArray bytes = m_port->read(readChunk);
+    const QByteArray bytes = port->read(readChunk);
     if (!bytes.isEmpty())
         feed(bytes);
 }
 
-void ScaleController::pollTick()
+void ScaleReading::pollTick()
 {
-    if (!m_connected || m_continuousMode)
+    if (!m_connected() || m_settings.continuousMode)
         return;
     // Periods that passed while the terminal was busy count as well.
     const qint64 tick = (Clock::instance().monotonicMs() - m_pollStartMs) / pollPeriodMs;
     writeBytes(scalePollCommands().at(int(tick % scalePollCommands().size())));
 }
 
-void ScaleController::writeBytes(const QByteArray& bytes)
+void ScaleReading::writeBytes(const QByteArray& bytes)
 {
-    if (!m_port)
+    QSerialPort* port = m_port();
+    if (!port)
         return;
     // Like the scale's native write: the result is not looked at, and it gives up after 500 ms.
-    m_port->write(bytes);
-    m_port->waitForBytesWritten(500);
+    port->write(bytes);
+    port->waitForBytesWritten(500);
 }
 
-QCoro::Task<> ScaleController::sendTareCommandTask()
+QCoro::Task<> ScaleReading::sendTare()
 {
-    if (!m_connected) {
-        log(QStringLiteral("Cannot send tare: Not connected"), LogType::Error);
+    if (!m_connected()) {
+        m_log.add(QStringLiteral("Cannot send tare: Not connected"), LogType::Error);
         co_return;
     }
-    QPointer<ScaleController> self(this);
+    QPointer<ScaleReading> self(this);
     for (const QByteArray& command : scaleTareCommands()) {
         writeBytes(command);
         QString shown = QString::fromLatin1(command);
         shown.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-        log(QStringLiteral("Tare command sent: ") + shown, LogType::Success);
+        m_log.add(QStringLiteral("Tare command sent: ") + shown, LogType::Success);
         co_await Clock::instance().sleep(100);
         if (!self)
             co_return;
@@ -106,11 +146,11 @@ QCoro::Task<> ScaleController::sendTareCommandTask()
 }
 
 
-void ScaleController::feed(const QByteArray& bytes)
+void ScaleReading::feed(const QByteArray& bytes)
 {
     m_buffer += bytes;
     if (m_buffer.size() > 500) {
-        log(QStringLiteral("Buffer overflow, clearing old data"), LogType::Debug);
+        m_log.add(QStringLiteral("Buffer overflow, clearing old data"), LogType::Debug);
         m_buffer = m_buffer.right(100);
     }
     const qsizetype lastEnd = qMax(m_buffer.lastIndexOf('\r'), m_buffer.lastIndexOf('\n'));
@@ -131,19 +171,19 @@ void ScaleController::feed(const QByteArray& bytes)
     else if (reading.kind == ScaleFrameReading::Kind::Negative) {
         // The last positive weight no longer stands on the scale: never charge it.
         setWeights(QStringLiteral("0"), 0, QStringLiteral("0 g"));
-        log(QStringLiteral("Negative weight ignored: ") + reading.frame.trimmed(), LogType::Debug);
+        m_log.add(QStringLiteral("Negative weight ignored: ") + reading.frame.trimmed(), LogType::Debug);
     }
 }
 
-void ScaleController::updateWeightValue(double value)
+void ScaleReading::updateWeightValue(double value)
 {
-    const double grams = m_outputsInKg ? value * 1000 : value;
+    const double grams = m_settings.outputsInKg ? value * 1000 : value;
     const double rounded = std::round(grams);
     const QString display = grams >= 1000 ? QString::number(rounded / 1000, 'f', 3) + QStringLiteral(" kg")
                                           : QString::number(qint64(rounded)) + QStringLiteral(" g");
     const QString text = QString::number(qint64(rounded));
     setWeights(text, grams, display);
-    log(QStringLiteral("Weight received: ") + scaleShortestNumber(value) + QStringLiteral(" → ") + text + QStringLiteral(" g (")
+    m_log.add(QStringLiteral("Weight received: ") + scaleShortestNumber(value) + QStringLiteral(" → ") + text + QStringLiteral(" g (")
             + display + QLatin1Char(')'),
         LogType::Success);
 }

@@ -1,6 +1,4 @@
-// The scale's port list: the system's serial ports and the helper
-// processes that name them.
-#include "ScaleController.h"
+#include "ScalePorts.h"
 
 #include "Clock.h"
 #include "CompletionWaiter.h"
@@ -10,23 +8,32 @@
 #include <QProcess>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QVariantMap>
+
+#include <algorithm>
 
 namespace {
 using LogType = ScaleLogEntry::Type;
 }
 
-QCoro::Task<QStringList> ScaleController::systemPorts(ScaleController& scale)
+ScalePorts::ScalePorts(ScaleLog& log, QObject* parent)
+    : QObject(parent)
+    , m_log(log)
+{
+}
+
+QCoro::Task<QStringList> ScalePorts::systemPorts(ScalePorts& scale)
 {
     QStringList names;
 #ifdef Q_OS_WIN
-    QPointer<ScaleController> self(&scale);
+    QPointer<ScalePorts> self(&scale);
     const QString root = qEnvironmentVariable("SystemRoot");
     const QString wmi = co_await scale.runTrackedProcess(ScalePortQueries::powershellPath(root), ScalePortQueries::wmiArguments());
     if (!self)
         co_return names;
     if (!wmi.isEmpty()) {
         names = ScalePortQueries::parseWmiAnswer(wmi);
-        scale.log(QStringLiteral("Found COM ports via WMI: ") + names.join(QStringLiteral(", ")));
+        scale.m_log.add(QStringLiteral("Found COM ports via WMI: ") + names.join(QStringLiteral(", ")));
     }
     if (names.isEmpty()) {
         const QString reg = co_await scale.runTrackedProcess(ScalePortQueries::regPath(root), ScalePortQueries::registryArguments());
@@ -34,7 +41,7 @@ QCoro::Task<QStringList> ScaleController::systemPorts(ScaleController& scale)
             co_return names;
         if (!reg.isEmpty()) {
             names = ScalePortQueries::parseRegistryAnswer(reg);
-            scale.log(QStringLiteral("Found COM ports via registry: ") + names.join(QStringLiteral(", ")));
+            scale.m_log.add(QStringLiteral("Found COM ports via registry: ") + names.join(QStringLiteral(", ")));
         }
     }
 #else
@@ -49,20 +56,20 @@ QCoro::Task<QStringList> ScaleController::systemPorts(ScaleController& scale)
     co_return names;
 }
 
-QCoro::Task<QStringList> ScaleController::allPortsTask()
+QCoro::Task<QStringList> ScalePorts::allPorts()
 {
-    QPointer<ScaleController> self(this);
-    log(QStringLiteral("Starting async COM port scan..."));
+    QPointer<ScalePorts> self(this);
+    m_log.add(QStringLiteral("Starting async COM port scan..."));
     QStringList names;
     if (m_lister)
-        names = co_await m_lister(*this);
+        names = co_await m_lister();
     if (!self)
         co_return names;
     if (!names.isEmpty()) {
-        log(QStringLiteral("Found ") + QString::number(names.size()) + QStringLiteral(" COM ports via registry (fast method)"));
+        m_log.add(QStringLiteral("Found ") + QString::number(names.size()) + QStringLiteral(" COM ports via registry (fast method)"));
         co_return ScalePortQueries::sortPorts(names);
     }
-    log(QStringLiteral("Registry method found no ports. Scanning with delays for UI responsiveness..."));
+    m_log.add(QStringLiteral("Registry method found no ports. Scanning with delays for UI responsiveness..."));
     for (int i = 1; i <= 20; ++i) {
         const QString name = QStringLiteral("COM") + QString::number(i);
         QSerialPort probe;
@@ -78,30 +85,30 @@ QCoro::Task<QStringList> ScaleController::allPortsTask()
         }
     }
     if (names.isEmpty()) {
-        log(QStringLiteral("No active COM ports detected. Adding common ports for manual testing"));
+        m_log.add(QStringLiteral("No active COM ports detected. Adding common ports for manual testing"));
         for (int i = 1; i <= 8; ++i)
             names << QStringLiteral("COM") + QString::number(i);
     }
     co_return ScalePortQueries::sortPorts(names);
 }
 
-QCoro::Task<> ScaleController::refreshDevicesTask()
+QCoro::Task<> ScalePorts::refresh()
 {
-    QPointer<ScaleController> self(this);
-    log(QStringLiteral("🔄 Refreshing devices..."));
-    log(QStringLiteral("Scanning Windows COM ports..."), LogType::Debug);
-    const QStringList names = co_await allPortsTask();
+    QPointer<ScalePorts> self(this);
+    m_log.add(QStringLiteral("🔄 Refreshing devices..."));
+    m_log.add(QStringLiteral("Scanning Windows COM ports..."), LogType::Debug);
+    const QStringList names = co_await allPorts();
     if (!self)
         co_return;
     QList<ScaleDevice> devices;
     for (const QString& name : names)
         devices.append({ name, QStringLiteral("COM Port"), name });
-    log(QStringLiteral("✅ Windows COM ports found: ") + QString::number(names.size()) + QStringLiteral(" - ")
+    m_log.add(QStringLiteral("✅ Windows COM ports found: ") + QString::number(names.size()) + QStringLiteral(" - ")
         + names.join(QStringLiteral(", ")));
     m_devices = devices;
-    log(QStringLiteral("📋 Device list updated: ") + QString::number(devices.size()) + QStringLiteral(" devices"), LogType::Debug);
+    m_log.add(QStringLiteral("📋 Device list updated: ") + QString::number(devices.size()) + QStringLiteral(" devices"), LogType::Debug);
     if (m_selected && !names.contains(m_selected->name)) {
-        log(QStringLiteral("Previously selected device no longer available"));
+        m_log.add(QStringLiteral("Previously selected device no longer available"));
         m_selected.reset();
     }
     // The earlier entry is none of the new ones: the list shows its hint again.
@@ -110,12 +117,12 @@ QCoro::Task<> ScaleController::refreshDevicesTask()
     QStringList shown;
     for (const ScaleDevice& d : std::as_const(m_devices))
         shown << d.text();
-    log(QStringLiteral("Available devices: ") + (shown.isEmpty() ? QStringLiteral("No devices found") : shown.join(QStringLiteral(", "))));
+    m_log.add(QStringLiteral("Available devices: ") + (shown.isEmpty() ? QStringLiteral("No devices found") : shown.join(QStringLiteral(", "))));
 }
 
-QCoro::Task<QString> ScaleController::runTrackedProcess(const QString& program, const QStringList& arguments)
+QCoro::Task<QString> ScalePorts::runTrackedProcess(const QString& program, const QStringList& arguments)
 {
-    QPointer<ScaleController> self(this);
+    QPointer<ScalePorts> self(this);
     QPointer<QProcess> process = new QProcess(this);
     process->setProgram(program);
     process->setArguments(arguments);
@@ -146,16 +153,43 @@ QCoro::Task<QString> ScaleController::runTrackedProcess(const QString& program, 
     co_return output;
 }
 
-void ScaleController::trackHelperProcess(QProcess* process)
+void ScalePorts::trackHelperProcess(QProcess* process)
 {
     m_helpers.append(process);
 }
 
-void ScaleController::killPendingHelperProcesses()
+void ScalePorts::killPendingHelperProcesses()
 {
     for (const QPointer<QProcess>& process : std::as_const(m_helpers)) {
         if (process && process->state() != QProcess::NotRunning)
             process->kill();
     }
     m_helpers.clear();
+}
+
+QVariantList ScalePorts::devicesList() const
+{
+    QVariantList list;
+    for (const ScaleDevice& d : m_devices)
+        list << QVariantMap { { QStringLiteral("name"), d.name }, { QStringLiteral("product"), d.product },
+            { QStringLiteral("port"), d.port }, { QStringLiteral("text"), d.text() } };
+    return list;
+}
+
+void ScalePorts::select(int index)
+{
+    if (index < 0 || index >= m_devices.size())
+        return;
+    m_selected = m_devices.at(index);
+    m_selectedIndex = index;
+    emit devicesChanged();
+}
+
+bool ScalePorts::selectNamed(const QString& name)
+{
+    const auto found = std::find_if(m_devices.cbegin(), m_devices.cend(), [&](const ScaleDevice& d) { return d.name == name; });
+    if (found == m_devices.cend())
+        return false;
+    select(int(found - m_devices.cbegin()));
+    return true;
 }
