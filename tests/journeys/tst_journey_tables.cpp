@@ -1,26 +1,12 @@
+#include "FloorSteps.h"
 #include "TerminalHarness.h"
 
-#include <QPointer>
-#include <QQuickItem>
 #include <QtTest>
-
-#include <algorithm>
 
 // The floor's options sheet, as the waiter opens it from a table's ⋮, and
 // the swap and merge it starts, carried out by the back office.
 class TestJourneyTables : public QObject {
     Q_OBJECT
-
-    static bool shows(TerminalHarness& t, const QString& table, const QStringList& parts)
-    {
-        return t.waitFor(
-            [&] {
-                const QString texts = t.textsIn(table).join(QLatin1Char('|'));
-                return std::all_of(parts.begin(), parts.end(),
-                    [&](const QString& p) { return texts.contains(p); });
-            },
-            table + QStringLiteral(" to show ") + parts.join(QStringLiteral(", ")));
-    }
 
 private slots:
     // "Swap Table", then "Merge Table", on the sheet put the floor in that
@@ -31,27 +17,13 @@ private slots:
         TerminalHarness t;
         JOURNEY(t, t.startSelling());
         // An order of this terminal on Terrace 1.
-        const QPointer<QQuickItem> selling = t.find(QStringLiteral("menuScreen"));
-        JOURNEY(t, t.click(QStringLiteral("orderType_DINEIN")));
-        JOURNEY(t, t.tapItem(QStringLiteral("Coffee"), QStringLiteral("Espresso")));
-        JOURNEY(t, t.click(QStringLiteral("kotButton")));
-        JOURNEY(t, t.click(QStringLiteral("pick-201")));
-        JOURNEY(t,
-            t.waitFor([&] { return !t.postedOrders().isEmpty(); },
-                QStringLiteral("the order to be sent")));
-        JOURNEY(t,
-            t.waitFor(
-                [&] {
-                    QQuickItem* now = t.find(QStringLiteral("menuScreen"));
-                    return now && now != selling.data();
-                },
-                QStringLiteral("the selling screen shown anew after the KOT")));
+        JOURNEY(t, kotEspressoTo(t, QStringLiteral("pick-201")));
         const QString total = QString::number(
             t.postedOrders().first().value(QStringLiteral("total")).toString().toDouble(), 'f', 2);
 
         JOURNEY(t, t.openFromDrawer(QStringLiteral("Tables")));
         JOURNEY(t, t.waitForRoute(QStringLiteral("/tables-list")));
-        JOURNEY(t, shows(t, QStringLiteral("table-201"), { total }));
+        JOURNEY(t, tableShows(t, QStringLiteral("table-201"), { total }));
         JOURNEY(t, t.click(QStringLiteral("optionsButton"), QStringLiteral("table-102")));
         JOURNEY(t, t.click(QStringLiteral("sheetEntry_swap")));
         JOURNEY(t, t.waitForText(QStringLiteral("Swap orders")));
@@ -69,8 +41,8 @@ private slots:
         JOURNEY(t, t.waitForText(QStringLiteral("Move order from Terrace 1 to Terrace 4?")));
         JOURNEY(t, t.click(QStringLiteral("floorConfirmYes")));
         JOURNEY(t, t.waitForText(QStringLiteral("Tables swapped successfully")));
-        JOURNEY(t, shows(t, QStringLiteral("table-204"), { total }));
-        JOURNEY(t, shows(t, QStringLiteral("table-201"), { QStringLiteral("Available") }));
+        JOURNEY(t, tableShows(t, QStringLiteral("table-204"), { total }));
+        JOURNEY(t, tableShows(t, QStringLiteral("table-201"), { QStringLiteral("Available") }));
         QVERIFY2(!t.textsIn(QStringLiteral("table-201")).contains(total),
             qPrintable(t.textsIn(QStringLiteral("table-201")).join('|')));
 
@@ -84,9 +56,9 @@ private slots:
         JOURNEY(t, t.click(QStringLiteral("floorConfirmYes")));
         JOURNEY(t, t.waitForText(QStringLiteral("Tables merged successfully")));
         JOURNEY(t,
-            shows(t, QStringLiteral("table-101"),
+            tableShows(t, QStringLiteral("table-101"),
                 { QStringLiteral("86.40"), QStringLiteral("MERGED ×2") }));
-        JOURNEY(t, shows(t, QStringLiteral("table-102"), { QStringLiteral("Merged with T1") }));
+        JOURNEY(t, tableShows(t, QStringLiteral("table-102"), { QStringLiteral("Merged with T1") }));
         QVERIFY2(t.qmlWarnings().isEmpty(), qPrintable(t.qmlWarnings().join(QLatin1Char('\n'))));
     }
 };

@@ -103,23 +103,62 @@ QMap<int, QJsonArray>& demoFloorState()
     return state;
 }
 
-// A table shows the orders the terminal sent to it after those it held,
-// the first as its current order, as the back office seats what it receives.
-QJsonObject demoFloorSeat(QJsonObject table)
+// The open bills the back office holds for a table, its current one first.
+QJsonArray demoFloorHeld(const QJsonObject& table)
 {
     QJsonArray bills = table.value("active_orders").toArray();
     if (bills.isEmpty() && table.value("current_order").isObject())
         bills.append(table.value("current_order"));
-    QDateTime since;
+    return bills;
+}
+
+// A merge group with several open bills is served by one order of its own
+// on the primary, whose total is the group's; each bill stays listed.
+constexpr qint64 kDemoGroupOrderBase = 700000;
+
+qint64 demoFloorGroupOrderId(const QJsonObject& table)
+{
+    return kDemoGroupOrderBase + table.value("merge_group_id").toInteger();
+}
+
+QJsonObject demoFloorGroupOrder(const QJsonObject& table, const QJsonArray& bills)
+{
+    double total = 0;
+    for (const QJsonValue& bill : bills)
+        total += bill.toObject().value("total").toVariant().toDouble();
+    QJsonObject order = bills.first().toObject();
+    const qint64 id = demoFloorGroupOrderId(table);
+    order.insert("id", id);
+    order.insert("order_no", QStringLiteral("ORD-%1").arg(id));
+    order.insert("total", QString::number(total, 'f', 2));
+    order.insert("bill_printed", false);
+    return order;
+}
+
+// The open orders the terminal sent to a table, oldest first.
+QJsonArray demoFloorSent(qint64 tableId, QDateTime* since = nullptr)
+{
+    QJsonArray bills;
     for (const DemoOrders::Seated& o : DemoOrders::seated()) {
-        if (o.tableId != table.value("id").toInteger())
+        if (o.tableId != tableId)
             continue;
         bills.append(QJsonObject { { "id", o.id }, { "order_no", o.serial }, { "total", QString::number(o.total, 'f', 2) },
             { "created_at", o.placed.toString(Qt::ISODate) }, { "creator_name", o.creatorName },
             { "bill_printed", false } });
-        if (!since.isValid())
-            since = o.placed;
+        if (since && !since->isValid())
+            *since = o.placed;
     }
+    return bills;
+}
+
+// A table shows the orders the terminal sent to it after those it held,
+// the first as its current order, as the back office seats what it receives.
+QJsonObject demoFloorSeat(QJsonObject table)
+{
+    QJsonArray bills = demoFloorHeld(table);
+    QDateTime since;
+    for (const QJsonValue& bill : demoFloorSent(table.value("id").toInteger(), &since))
+        bills.append(bill);
     if (bills.isEmpty())
         return table;
     if (!table.value("is_occupied").toBool()) {
@@ -127,7 +166,8 @@ QJsonObject demoFloorSeat(QJsonObject table)
         table.insert("occupied_since", since.toString(Qt::ISODate));
     }
     table.insert("kot_count", std::max(table.value("kot_count").toInt(), int(bills.size())));
-    table.insert("current_order", bills.first());
+    const bool groupOrder = table.value("is_merge_primary").toBool() && bills.size() > 1;
+    table.insert("current_order", groupOrder ? demoFloorGroupOrder(table, bills) : bills.first());
     if (bills.size() > 1)
         table.insert("active_orders", bills);
     return table;
@@ -141,28 +181,64 @@ FakeResponse demoFloorTables(int section)
     return FakeResponse::json({ { "data", tables } });
 }
 
-// Status 13 (delivered) closes the order and frees its table.
+FakeResponse demoFloorStatusAnswer(qint64 orderId, int status)
+{
+    return FakeResponse::json({ { "status", true }, { "message", "Order status updated successfully" },
+        { "data", QJsonObject { { "id", orderId }, { "status", status } } } });
+}
+
+void demoFloorFree(QJsonObject& table)
+{
+    table.insert("is_occupied", false);
+    table.insert("kot_count", 0);
+    for (const char* key : { "current_order", "active_orders", "occupied_since" })
+        table.remove(key);
+}
+
+// Status 13 (delivered) closes the order: it leaves its table, which is
+// free once it holds no other open bill.
 FakeResponse demoFloorCloseOrder(const RecordedRequest& request, int orderId)
 {
     const int status = request.json().value("status").toInt();
-    if (status == 13) {
-        for (QJsonArray& tables : demoFloorState()) {
-            for (qsizetype i = 0; i < tables.size(); ++i) {
-                QJsonObject table = tables.at(i).toObject();
-                const QJsonObject order = table.value("current_order").toObject();
-                if (order.value("id").toInt() != orderId)
-                    continue;
-                table.insert("is_occupied", false);
-                table.insert("kot_count", 0);
+    if (status != 13)
+        return demoFloorStatusAnswer(orderId, status);
+    qint64 freedGroup = 0;
+    for (QJsonArray& tables : demoFloorState()) {
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            QJsonObject table = tables.at(i).toObject();
+            QJsonArray held = demoFloorHeld(table);
+            const auto before = held.size();
+            for (qsizetype b = held.size() - 1; b >= 0; --b)
+                if (held.at(b).toObject().value("id").toInteger() == orderId)
+                    held.removeAt(b);
+            if (held.size() == before)
+                continue;
+            if (held.isEmpty() && demoFloorSent(table.value("id").toInteger()).isEmpty()) {
+                demoFloorFree(table);
+                if (table.value("is_merge_primary").toBool())
+                    freedGroup = table.value("merge_group_id").toInteger();
+            } else {
                 table.remove("current_order");
                 table.remove("active_orders");
-                table.remove("occupied_since");
-                tables.replace(i, table);
+                if (!held.isEmpty())
+                    table.insert("current_order", held.first());
+                if (held.size() > 1)
+                    table.insert("active_orders", held);
             }
+            tables.replace(i, table);
         }
     }
-    return FakeResponse::json({ { "status", true }, { "message", "Order status updated successfully" },
-        { "data", QJsonObject { { "id", orderId }, { "status", status } } } });
+    // The group's last bill closed: its tables are free.
+    for (QJsonArray& tables : demoFloorState()) {
+        for (qsizetype i = 0; freedGroup && i < tables.size(); ++i) {
+            QJsonObject table = tables.at(i).toObject();
+            if (table.value("merge_group_id").toInteger() != freedGroup)
+                continue;
+            demoFloorFree(table);
+            tables.replace(i, table);
+        }
+    }
+    return demoFloorStatusAnswer(orderId, status);
 }
 
 // The table with that id, wherever it is held: section and index.
@@ -200,10 +276,74 @@ FakeResponse demoFloorDone(const QString& message, const QJsonValue& data = QJso
     return FakeResponse::json({ { "success", true }, { "message", message }, { "data", data } });
 }
 
+// The primary of a merge group, or an empty object.
+QJsonObject demoFloorPrimaryOf(qint64 group)
+{
+    for (const QJsonArray& tables : demoFloorState())
+        for (const QJsonValue& table : tables)
+            if (table.toObject().value("merge_group_id").toInteger() == group
+                && table.toObject().value("is_merge_primary").toBool())
+                return table.toObject();
+    return {};
+}
+
+// The group's order as the order details read returns it: every bill's
+// lines under the group's number and total.
+FakeResponse demoFloorGroupDetails(qint64 group)
+{
+    const QJsonObject primary = demoFloorSeat(demoFloorPrimaryOf(group));
+    const QJsonArray bills = primary.value("active_orders").toArray();
+    if (bills.size() < 2)
+        return FakeResponse::failure(404, "Order not found");
+    const QJsonObject groupOrder = primary.value("current_order").toObject();
+    QJsonObject details;
+    QJsonArray lines;
+    for (const QJsonValue& bill : bills) {
+        const int id = bill.toObject().value("id").toInt();
+        QJsonObject one = DemoOrders::details(id);
+        if (one.isEmpty())
+            one = demoFloorOrder(id, primary.value("name").toString(), primary.value("id").toInt());
+        for (const QJsonValue& line : one.value("order_items").toArray())
+            lines.append(line);
+        if (details.isEmpty())
+            details = one;
+    }
+    const QString total = groupOrder.value("total").toString();
+    details.insert("id", groupOrder.value("id"));
+    details.insert("order_serial_no", groupOrder.value("order_no"));
+    details.insert("order_items", lines);
+    details.insert("total_amount_price", total);
+    details.insert("total_currency_price", QStringLiteral("$") + total);
+    details.insert("table_name", primary.value("name"));
+    return FakeResponse::json({ { "data", details } });
+}
+
+// The group's order closed (paid from the card) closes every bill it
+// served and frees the group's tables.
+FakeResponse demoFloorCloseGroup(const RecordedRequest& request, qint64 group)
+{
+    const int status = request.json().value("status").toInt();
+    if (status == 13) {
+        for (QJsonArray& tables : demoFloorState()) {
+            for (qsizetype i = 0; i < tables.size(); ++i) {
+                QJsonObject table = tables.at(i).toObject();
+                if (table.value("merge_group_id").toInteger() != group)
+                    continue;
+                for (const QJsonValue& bill : demoFloorSent(table.value("id").toInteger()))
+                    DemoOrders::close(bill.toObject().value("id").toInt());
+                demoFloorFree(table);
+                tables.replace(i, table);
+            }
+        }
+    }
+    return demoFloorStatusAnswer(kDemoGroupOrderBase + group, status);
+}
+
 // The tables join the primary's group, all under one merge_group_id: each
 // lists the other members, and the primary takes the open bills of the
-// tables merged into it (a secondary shows only that it is merged).
-FakeResponse demoFloorMerge(const RecordedRequest& request)
+// tables merged into it (a secondary shows only that it is merged); the
+// orders the terminal sent go with their tables.
+FakeResponse demoFloorMerge(FakeBackOffice& backOffice, const RecordedRequest& request)
 {
     static qint64 nextGroup = 40;
     const QJsonObject body = request.json();
@@ -218,13 +358,12 @@ FakeResponse demoFloorMerge(const RecordedRequest& request)
     QJsonArray bills;
     QJsonValue since;
     for (const qint64 id : ids) {
-        const QJsonObject held = demoFloorSeat(demoFloorGet(id));
-        for (const QJsonValue& bill : held.value("active_orders").toArray().isEmpty()
-                 ? (held.value("current_order").isObject() ? QJsonArray { held.value("current_order") } : QJsonArray())
-                 : held.value("active_orders").toArray())
+        const QJsonObject held = demoFloorGet(id);
+        for (const QJsonValue& bill : demoFloorHeld(held))
             bills.append(bill);
-        if (since.isUndefined() && held.value("is_occupied").toBool())
-            since = held.value("occupied_since");
+        const QJsonObject seated = demoFloorSeat(held);
+        if (since.isUndefined() && seated.value("is_occupied").toBool() && seated.contains("current_order"))
+            since = seated.value("occupied_since");
         if (id != primaryId)
             DemoOrders::moveTable(id, primaryId);
     }
@@ -244,14 +383,15 @@ FakeResponse demoFloorMerge(const RecordedRequest& request)
         table.remove("current_order");
         table.remove("active_orders");
         if (id == primaryId) {
-            if (!bills.isEmpty()) {
+            if (!since.isUndefined()) {
                 table.insert("is_occupied", true);
                 table.insert("occupied_since", since);
-                table.insert("kot_count", int(bills.size()));
-                table.insert("current_order", bills.first());
-                if (bills.size() > 1)
-                    table.insert("active_orders", bills);
             }
+            table.insert("kot_count", int(bills.size()));
+            if (!bills.isEmpty())
+                table.insert("current_order", bills.first());
+            if (bills.size() > 1)
+                table.insert("active_orders", bills);
         } else {
             table.insert("primary_table_id", primaryId);
             table.insert("is_occupied", true); // seated with the group
@@ -259,6 +399,11 @@ FakeResponse demoFloorMerge(const RecordedRequest& request)
         }
         demoFloorPut(table);
     }
+    const qint64 groupOrder = kDemoGroupOrderBase + group;
+    backOffice.on("GET", QStringLiteral("/admin/pos-order/show/%1").arg(groupOrder),
+        [group](const RecordedRequest&) { return demoFloorGroupDetails(group); });
+    backOffice.on("POST", QStringLiteral("/admin/pos-order/change-status/%1").arg(groupOrder),
+        [group](const RecordedRequest& r) { return demoFloorCloseGroup(r, group); });
     return demoFloorDone("Tables merged", QJsonObject { { "merge_group_id", group } });
 }
 
@@ -349,7 +494,8 @@ void DemoFloor::seed(FakeBackOffice& backOffice)
         backOffice.on("POST", QStringLiteral("/admin/pos-order/change-status/%1").arg(id),
             [id = id](const RecordedRequest& r) { return demoFloorCloseOrder(r, id); });
     }
-    backOffice.on("POST", QStringLiteral("/waiter/tables/merge"), demoFloorMerge);
+    backOffice.on("POST", QStringLiteral("/waiter/tables/merge"),
+        [&backOffice](const RecordedRequest& r) { return demoFloorMerge(backOffice, r); });
     backOffice.on("POST", QStringLiteral("/waiter/tables/unmerge/{id}"), demoFloorUnmerge);
     backOffice.on("POST", QStringLiteral("/waiter/tables/swap"), demoFloorSwap);
     backOffice.on("POST", QStringLiteral("/waiter/orders/{id}/split"), demoFloorSplit);

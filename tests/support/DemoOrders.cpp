@@ -600,6 +600,20 @@ void DemoOrders::moveTable(qint64 from, qint64 to)
             o.tableId = to;
 }
 
+QJsonObject DemoOrders::details(int id)
+{
+    for (const DemoOrder& o : demoOrders())
+        if (o.id == id)
+            return fullOrder(o);
+    return {};
+}
+
+void DemoOrders::close(int id)
+{
+    DemoOrderChange& change = demoOrderChanges()[id];
+    change.status = 13;
+}
+
 void DemoOrders::signedIn(const QJsonObject& staff)
 {
     signedInStaff() = QJsonObject { { QStringLiteral("id"), staff.value(QStringLiteral("id")) },
@@ -629,12 +643,7 @@ void DemoOrders::seed(FakeBackOffice& backOffice)
     backOffice.on("GET", QStringLiteral("/admin/setting/branding"),
         FakeResponse::json({ { QStringLiteral("data"),
             QJsonObject { { QStringLiteral("brand_assets"), QJsonObject { { QStringLiteral("primary_logo"), QJsonValue() } } } } } }));
-    DemoOrderPayments::seed(backOffice, [](int id) {
-        for (const DemoOrder& o : demoOrders())
-            if (o.id == id)
-                return fullOrder(o);
-        return QJsonObject();
-    });
+    DemoOrderPayments::seed(backOffice, &DemoOrders::details);
     backOffice.on("POST", QStringLiteral("/admin/pos-order/change-status/{id}"),
         [](const RecordedRequest& r) { return changeDemoOrder(r, false); });
     backOffice.on("POST", QStringLiteral("/admin/pos-order/dispatch/{id}"),

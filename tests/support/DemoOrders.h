@@ -32,4 +32,8 @@ QList<Seated> seated();
 // between the two (a swap), or all moved onto the second (a merge).
 void exchangeTables(qint64 a, qint64 b);
 void moveTable(qint64 from, qint64 to);
+// One order as the order details read returns it; empty when unknown.
+QJsonObject details(int id);
+// Closed as delivered (status 13), as when the terminal closes it.
+void close(int id);
 }

@@ -8,6 +8,9 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -15,6 +18,8 @@
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <algorithm>
 
 // The fakes other tests lean on: scripted answers, ordered header record,
 // multipart parsing and the lost-answer fault; and the program scripts/run
@@ -59,6 +64,26 @@ class TestFakeBackOffice : public QObject {
     {
         QTcpServer probe;
         return probe.listen(QHostAddress::LocalHost, port);
+    }
+
+    QJsonObject call(FakeBackOffice& fake, const QByteArray& method, const QString& path, const QJsonObject& body = {})
+    {
+        QNetworkRequest request(QUrl(fake.apiBase() + path));
+        request.setRawHeader("Content-Type", "application/json");
+        std::unique_ptr<QNetworkReply> reply(waitFor(method == "GET"
+                ? nam.get(request)
+                : nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact))));
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+
+    QJsonObject demoTable(FakeBackOffice& fake, qint64 id)
+    {
+        for (const int section : { 1, 2 })
+            for (const QJsonValue table :
+                call(fake, "GET", QStringLiteral("/waiter/tables-by-section/%1").arg(section)).value("data").toArray())
+                if (table.toObject().value("id").toInteger() == id)
+                    return table.toObject();
+        return {};
     }
 
 private slots:
@@ -165,6 +190,87 @@ private slots:
         QVERIFY(feed.contains(QStringLiteral("kavrin/1/orders")));
         QVERIFY(!feed.contains(QStringLiteral("kavrin/1/calls")));
         QCOMPARE(topics.mid(feed.size()), QStringList({ "kavrin/1/calls", "kavrin/1/calls" }));
+    }
+
+    // The demo floor's merge: the group is served by one order on the
+    // primary whose total is every merged bill's, each bill still listed to
+    // open; the card's payment closes them all and frees the group.
+    void demoMergeKeepsEveryBill_data()
+    {
+        QTest::addColumn<bool>("sendToPrimary"); // a terminal's order on the primary first
+        QTest::addColumn<qint64>("primary");
+        QTest::addColumn<QList<qint64>>("secondaries");
+        QTest::addColumn<QList<qint64>>("heldBills");
+        QTest::addColumn<double>("heldTotal");
+        QTest::newRow("a terminal's order and a held bill") << true << qint64(201) << QList<qint64> { 202 }
+                                                            << QList<qint64> { 90202 } << 64.00;
+        QTest::newRow("two held bills") << false << qint64(102) << QList<qint64> { 103 }
+                                        << QList<qint64> { 90102, 90103 } << 228.90;
+        QTest::newRow("a table of two bills joins") << false << qint64(102) << QList<qint64> { 104 }
+                                                    << QList<qint64> { 90102, 90104, 90114 } << 949.15;
+        QTest::newRow("one bill moves onto a free primary") << false << qint64(201) << QList<qint64> { 202 }
+                                                            << QList<qint64> { 90202 } << 64.00;
+    }
+    void demoMergeKeepsEveryBill()
+    {
+        QFETCH(bool, sendToPrimary);
+        QFETCH(qint64, primary);
+        QFETCH(QList<qint64>, secondaries);
+        QFETCH(QList<qint64>, heldBills);
+        QFETCH(double, heldTotal);
+        TestEnv env;
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        DemoSeed::seed(fake);
+        QList<qint64> bills;
+        double total = heldTotal;
+        if (sendToPrimary) {
+            const QJsonObject sent = call(fake, "POST", QStringLiteral("/pos/orders"),
+                { { "order_type", 20 }, { "payment_status", 10 }, { "dining_table_id", primary }, { "total", "6.21" },
+                    { "items", QJsonArray { QJsonObject { { "item_id", 201 }, { "item_name", "Espresso" },
+                                   { "item_price", 2.5 }, { "quantity", 2 } } } } });
+            bills << sent.value("data")[QStringLiteral("id")].toInteger();
+            total += 6.21;
+        }
+        bills << heldBills;
+        QJsonArray ids;
+        for (const qint64 id : secondaries)
+            ids.append(id);
+        QVERIFY(call(fake, "POST", QStringLiteral("/waiter/tables/merge"),
+            { { "primary_table_id", primary }, { "secondary_table_ids", ids } })
+                    .value("success")
+                    .toBool());
+
+        const QJsonObject group = demoTable(fake, primary);
+        const QJsonObject card = group.value("current_order").toObject();
+        QCOMPARE(card.value("total").toString(), QString::number(total, 'f', 2));
+        QList<qint64> listed;
+        for (const QJsonValue bill : group.value("active_orders").toArray())
+            listed << bill.toObject().value("id").toInteger();
+        if (bills.size() == 1) {
+            QCOMPARE(card.value("id").toInteger(), bills.first());
+            QVERIFY(listed.isEmpty());
+        } else {
+            std::sort(listed.begin(), listed.end());
+            std::sort(bills.begin(), bills.end());
+            QCOMPARE(listed, bills);
+            // The group's bill prints every line of its bills.
+            const QJsonObject details = call(fake, "GET",
+                QStringLiteral("/admin/pos-order/show/%1").arg(card.value("id").toInteger())).value("data").toObject();
+            QCOMPARE(details.value("total_amount_price").toString(), QString::number(total, 'f', 2));
+            QCOMPARE(details.value("order_items").toArray().size(), (heldBills.size() * 3) + (sendToPrimary ? 1 : 0));
+        }
+        for (const qint64 id : secondaries)
+            QVERIFY(!demoTable(fake, id).contains("current_order"));
+
+        // Paid from the card: the order closed, nothing stays open on the group.
+        call(fake, "POST", QStringLiteral("/admin/pos-order/change-status/%1").arg(card.value("id").toInteger()),
+            { { "status", 13 } });
+        for (const qint64 id : QList<qint64> { primary } + secondaries) {
+            const QJsonObject table = demoTable(fake, id);
+            QVERIFY2(!table.value("is_occupied").toBool() && !table.contains("current_order"),
+                qPrintable(QJsonDocument(table).toJson(QJsonDocument::Compact)));
+        }
     }
 
     void unknownPathGets404()
