@@ -107,6 +107,20 @@ void OrderPaymentSection::rebuild()
                         update.value(QStringLiteral("payment_method")).toString() + QStringLiteral(" · Ref ") + ref } });
             m_card.insert(QStringLiteral("rows"), rows);
             m_card.insert(QStringLiteral("queued"), ref);
+            QStringList buttons = m_card.value(QStringLiteral("buttons")).toStringList();
+            buttons.append(QStringLiteral("Withdraw"));
+            m_card.insert(QStringLiteral("buttons"), buttons);
+        } else if (const std::optional<MoneyActEntry> last = ledger().latest(*m_order->id);
+                   last && last->state == MoneyActState::Refused) {
+            // The back office said no to the last payment: told, and Pay Now is offered again.
+            QVariantList rows = m_card.value(QStringLiteral("rows")).toList();
+            rows.insert(qMin<qsizetype>(1, rows.size()),
+                QVariantMap { { QStringLiteral("label"), QStringLiteral("Payment Refused") },
+                    { QStringLiteral("value"),
+                        last->method + QStringLiteral(" · ")
+                            + (last->message.isEmpty() ? QStringLiteral("refused by the back office") : last->message) } });
+            m_card.insert(QStringLiteral("rows"), rows);
+            m_card.insert(QStringLiteral("refused"), last->key);
         }
     }
     // The watcher lives while the card shows an unpaid order with an id.
@@ -146,10 +160,11 @@ QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::recordPayment(
     const QVariantMap result = co_await std::move(recording);
     const MoneyOutcome outcome = MoneyAct::outcomeOf(result);
     if (self) {
-        m_keys.settle(act.name(), outcome);
-        // The card shows the queue as the act left it.
-        if (outcome == MoneyOutcome::Queued || act.waiting)
-            rebuild();
+        MoneyLedger acts = ledger();
+        if (acts.find(transactionNo))
+            acts.setState(transactionNo, MoneyAct::stateAfter(outcome), result.value(QStringLiteral("message")).toString());
+        // The card shows the queue and the ledger as the act left them.
+        rebuild();
     }
     // A payment queued the first time is told as the route's success; sent
     // again and still unanswered, it is told as waiting.
@@ -187,6 +202,43 @@ bool OrderPaymentSection::adoptWaiting(PaymentAct& act, QString& transactionNo, 
     act.waiting = true;
     transactionNo = update->value(QStringLiteral("transaction_no")).toString();
     return true;
+}
+
+MoneyLedger OrderPaymentSection::ledger() const
+{
+    return MoneyLedger(m_peers->store ? m_peers->store() : nullptr);
+}
+
+QString OrderPaymentSection::beginAct(const PaymentAct& act, const QString& prefix)
+{
+    MoneyActEntry entry;
+    entry.act = act.name();
+    entry.kind = QStringLiteral("payment");
+    entry.orderId = act.orderId;
+    entry.method = act.method;
+    entry.amount = act.amountText;
+    entry.lines = act.lines;
+    const auto make = [&prefix] { return prefix + QLatin1Char('_') + QString::number(Clock::instance().epochMs()); };
+    const BoxResult<MoneyActEntry> begun = ledger().begin(entry, make);
+    if (begun)
+        return begun->key;
+    // Unkept, the act still carries a key; only a retry after a restart could differ.
+    qWarning().noquote() << kPaymentTag + QStringLiteral("Could not keep the payment's key: ") + begun.error;
+    return make();
+}
+
+void OrderPaymentSection::withdrawQueued()
+{
+    const QString ref = m_card.value(QStringLiteral("queued")).toString();
+    if (ref.isEmpty() || m_paying)
+        return;
+    MoneyLedger acts = ledger();
+    const bool withdrawn = acts.find(ref) ? acts.withdraw(ref).ok()
+                                          : QueuedPayments::drop(m_peers->store ? m_peers->store() : nullptr, ref) > 0;
+    rebuild();
+    if (withdrawn)
+        AppSnackbar::instance().showTitled(QStringLiteral("info"), QStringLiteral("Payment withdrawn"),
+            QStringLiteral("The queued payment %1 was withdrawn and will not be sent").arg(ref), 3000);
 }
 
 void OrderPaymentSection::setPaying(bool paying)
@@ -276,8 +328,7 @@ QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::singlePayment(
     QString transactionNo;
     QJsonArray payments;
     if (!adoptWaiting(act, transactionNo, payments))
-        transactionNo = m_keys.keyFor(act.name(),
-            [&] { return r.method + QLatin1Char('_') + QString::number(Clock::instance().epochMs()); });
+        transactionNo = beginAct(act, r.method);
     auto recording = recordPayment(act, transactionNo, payments);
     co_return co_await std::move(recording);
 }
@@ -318,8 +369,7 @@ QCoro::Task<> OrderPaymentSection::splitPayment(OrderDetails order)
     // The lines are part of the act: another division is another payment.
     for (const SplitPaymentLine& line : lines)
         act.lines.append(line.toJson());
-    const QString transactionNo = m_keys.keyFor(
-        act.name(), [] { return QStringLiteral("SPLIT_") + QString::number(Clock::instance().epochMs()); });
+    const QString transactionNo = beginAct(act, QStringLiteral("SPLIT"));
     QJsonArray payments;
     for (qsizetype i = 0; i < lines.size(); ++i)
         payments.append(lines[i].toJson(transactionNo + QLatin1Char('_') + QString::number(i + 1)));

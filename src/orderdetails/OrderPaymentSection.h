@@ -2,6 +2,7 @@
 
 #include "DialogSlot.h"
 #include "MoneyAct.h"
+#include "MoneyLedger.h"
 #include "OrderActionPeers.h"
 #include "OrderDetails.h"
 #include "OrderPaymentRecorder.h"
@@ -75,6 +76,9 @@ public:
     Q_INVOKABLE void confirmChangeMethod();
     // "Link / QR".
     Q_INVOKABLE void openPaymentLink();
+    // "Withdraw": the payment waiting in the local queue is taken back
+    // before the sync engine sends it.
+    Q_INVOKABLE void withdrawQueued();
 
     // The route's run after its choice; completes when it has reported.
     QCoro::Task<> runRoute(QString route);
@@ -114,6 +118,9 @@ private:
     // A payment of the act's order and amount waiting in the local queue
     // becomes the act: its method, lines and key, never a second payment.
     bool adoptWaiting(PaymentAct& act, QString& transactionNo, QJsonArray& payments) const;
+    // The act's key in the ledger: the open act's, else a new "<prefix>_<ms>".
+    QString beginAct(const PaymentAct& act, const QString& prefix);
+    MoneyLedger ledger() const;
     QCoro::Task<PaymentEnd> singlePayment(QString route, qint64 orderId, double amount);
     QCoro::Task<> splitPayment(OrderDetails order);
     QCoro::Task<QList<SplitPaymentLine>> pickSplitPayment(double amount, QString currency);
@@ -123,7 +130,6 @@ private:
     QPointer<OrdersController> m_orders;
     std::shared_ptr<const OrderActionPeers> m_peers;
     OrderPaymentRecorder m_recorder;
-    MoneyActKeys m_keys;
     std::optional<OrderDetails> m_order;
     QVariantMap m_card;
     QString m_paidNumber; // named in the notice of a payment seen online

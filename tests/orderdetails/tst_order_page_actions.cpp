@@ -11,6 +11,7 @@
 #include "OrderCompTicket.h"
 #include "OrderDetailsPage.h"
 #include "OrderPaymentRows.h"
+#include "MoneyLedger.h"
 #include "OrderPaymentSection.h"
 #include "OrdersController.h"
 #include "PrinterProvider.h"
@@ -618,6 +619,60 @@ private slots:
         QCOMPARE(last.value("payment_method").toString(), QStringLiteral("CASH"));
         QCOMPARE(printing->db.db.getPendingPaymentUpdates()->size(), 0);
         QVERIFY(!section.card().contains("queued"));
+    }
+
+    // A queued payment ends before it is sent: withdrawn by the cashier, or
+    // refused when the sync engine sent it. The card then shows no queued
+    // payment (a refusal with the back office's words), Pay Now is offered,
+    // the ended act is never replayed, and a new press is a new payment.
+    void aQueuedPaymentEndsWithdrawnOrRefused_data()
+    {
+        QTest::addColumn<bool>("withdraw");
+        QTest::addColumn<QString>("row"); // the card's row for the ended act, empty for none
+        QTest::newRow("withdrawn") << true << "";
+        QTest::newRow("refused at replay") << false << "Payment Refused=CASH · Amount does not match";
+    }
+    void aQueuedPaymentEndsWithdrawnOrRefused()
+    {
+        QFETCH(bool, withdraw);
+        QFETCH(QString, row);
+        open(actionsOrder());
+        OrderPaymentSection section(orders, peers);
+        const QString path = QStringLiteral("/frontend/customer/order/payment-update");
+        rig.fake->on("POST", path, openAnswers({}).dropped);
+        section.payNow();
+        section.choose("cash");
+        clock->advance(OrderPaymentSection::dialogCloseMs);
+        QTRY_VERIFY(!section.paying());
+        const QString first = section.card().value("queued").toString();
+        QVERIFY(first.startsWith("CASH_"));
+        QVERIFY(section.card().value("buttons").toStringList().contains("Withdraw"));
+        DatabaseService* db = &printing->db.db;
+        if (withdraw) {
+            section.withdrawQueued();
+        } else {
+            // What the sync engine's replay does with a definite no.
+            QVERIFY(MoneyLedger(db).settleReplay(first, MoneyActState::Refused, "Amount does not match").ok());
+            QCoro::waitFor(orders->fetchOrderDetails(kActionsOrderId));
+        }
+        QCOMPARE(db->getPendingPaymentUpdates()->size(), 0);
+        QVERIFY(!MoneyLedger(db).mayReplay(first));
+        QVERIFY(!section.card().contains("queued"));
+        const QStringList buttons = section.card().value("buttons").toStringList();
+        QVERIFY(buttons.contains("Pay Now"));
+        QVERIFY(!buttons.contains("Withdraw"));
+        const QStringList rows = actionsRowTexts(section.card().value("rows").toList());
+        QCOMPARE(rows.filter("Payment Refused=").value(0), row);
+
+        clock->advance(1000);
+        rig.fake->on("POST", path, FakeResponse::json({ { "status", true } }));
+        section.payNow();
+        section.choose("cash");
+        clock->advance(OrderPaymentSection::dialogCloseMs);
+        QTRY_VERIFY(!section.paying());
+        const QString second = posts(path).last().json().value("transaction_no").toString();
+        QVERIFY(second.startsWith("CASH_"));
+        QVERIFY(second != first);
     }
 
     // A payment or a refund rests until the page has reloaded the order, so

@@ -79,6 +79,55 @@ private slots:
         QVERIFY(database.initialize().ok());
         QCOMPARE(database.getPendingPaymentUpdates()->size(), 0);
     }
+
+    // The back office may have taken the cash payment (its answer could not
+    // be read) and the terminal is killed; started again, the cashier's
+    // press is the same payment under its first number, not a new one.
+    void anUnconfirmedPaymentPressedAgainAfterAKillKeepsItsNumber()
+    {
+        TestEnv env;
+        FakeBackOffice office;
+        QVERIFY(office.listen());
+        office.on("GET", "/admin/pos-order/show/71", FakeResponse::json({ { "data", unpaidOrder() } }));
+        const QString path = QStringLiteral("/frontend/customer/order/payment-update");
+        FakeResponse unreadable;
+        unreadable.body = "<html>Payment saved</html>";
+        unreadable.contentType = "text/html";
+        office.on("POST", path, unreadable);
+        QStringList environment = env.processEnvironment();
+        environment << QStringLiteral("QT_QPA_PLATFORM=offscreen");
+
+        QProcess terminal;
+        terminal.setEnvironment(environment);
+        terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        terminal.start(QStringLiteral(ORDER_PAYMENT_CRASH_CHILD), { "--office", office.apiBase() });
+        QVERIFY(terminal.waitForStarted());
+        QString said;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += QString::fromUtf8(terminal.readAllStandardOutput());
+                return said.contains("WAITING") && said.endsWith('\n');
+            },
+            60000));
+        terminal.kill();
+        QVERIFY(terminal.waitForFinished());
+        QVERIFY2(said.contains("NOTICE Not confirmed / "), qPrintable(said));
+        QCOMPARE(office.requestsTo(path).size(), 1);
+        const QString first = office.requestsTo(path).first().json().value("transaction_no").toString();
+        QVERIFY(first.startsWith("CASH_"));
+
+        office.on("POST", path, FakeResponse::json({ { "status", true } }));
+        QProcess restarted;
+        restarted.setEnvironment(environment);
+        restarted.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        restarted.start(QStringLiteral(ORDER_PAYMENT_CRASH_CHILD), { "--office", office.apiBase(), "--again" });
+        QVERIFY(restarted.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return restarted.state() == QProcess::NotRunning; }, 60000));
+        const QString again = QString::fromUtf8(restarted.readAllStandardOutput());
+        QVERIFY2(again.contains("NOTICE Success / Cash Payment Recorded Successfully\nWAITING 0\n"), qPrintable(again));
+        QCOMPARE(office.requestsTo(path).size(), 2);
+        QCOMPARE(office.requestsTo(path).last().json().value("transaction_no").toString(), first);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOrderPaymentCrash)

@@ -116,6 +116,8 @@ OrderInfoCard {
                         card.section.payNow()
                     else if (paymentButton.modelData === "Link / QR")
                         card.section.openPaymentLink()
+                    else if (paymentButton.modelData === "Withdraw")
+                        card.section.withdrawQueued()
                     else
                         card.section.openChangeMethod()
                 }
