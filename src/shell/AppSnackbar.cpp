@@ -80,45 +80,43 @@ void AppSnackbar::showTitled(
 void AppSnackbar::showTinted(const QString& kind, const QString& title, const QString& message,
     const QColor& background, qint64 durationMs)
 {
-    show(kind, message, title, durationMs);
-    m_tint = background;
-    emit noticeChanged();
+    show(kind, message, title, durationMs, [&] { m_tint = background; });
 }
 
 void AppSnackbar::showSolid(const QString& kind, const QString& title, const QString& message,
     qint64 durationMs, bool top)
 {
-    show(kind, message, title, durationMs);
-    m_solid = true;
-    m_top = top;
-    emit noticeChanged();
+    show(kind, message, title, durationMs, [&] {
+        m_solid = true;
+        m_top = top;
+    });
 }
 
 void AppSnackbar::showNotice(const QString& title, const QString& message, const QColor& background,
     qint64 durationMs, bool top, const QString& glyph, const QString& actionLabel,
     std::function<void()> action)
 {
-    show(QStringLiteral("custom"), message, title, durationMs);
-    m_solid = true;
-    m_tint = background;
-    m_glyph = glyph;
-    m_top = top;
-    m_actionLabel = actionLabel;
-    m_action = std::move(action);
-    emit noticeChanged();
+    show(QStringLiteral("custom"), message, title, durationMs, [&] {
+        m_solid = true;
+        m_tint = background;
+        m_glyph = glyph;
+        m_top = top;
+        m_actionLabel = actionLabel;
+        m_action = std::move(action);
+    });
 }
 
 void AppSnackbar::showColoured(const QString& title, const QString& message,
     const QColor& background, const QColor& foreground, qint64 durationMs, bool top,
     const QString& actionLabel, std::function<void()> action)
 {
-    show(QStringLiteral("custom"), message, title, durationMs);
-    m_tint = background;
-    m_ink = foreground;
-    m_top = top;
-    m_actionLabel = actionLabel;
-    m_action = std::move(action);
-    emit noticeChanged();
+    show(QStringLiteral("custom"), message, title, durationMs, [&] {
+        m_tint = background;
+        m_ink = foreground;
+        m_top = top;
+        m_actionLabel = actionLabel;
+        m_action = std::move(action);
+    });
 }
 
 void AppSnackbar::runAction()
@@ -148,8 +146,8 @@ void AppSnackbar::dismiss()
     emit noticeChanged();
 }
 
-void AppSnackbar::show(
-    const QString& kind, const QString& message, const QString& title, qint64 durationMs)
+void AppSnackbar::show(const QString& kind, const QString& message, const QString& title,
+    qint64 durationMs, const std::function<void()>& dress)
 {
     Clock::instance().cancel(m_hideTimer);
     m_kind = kind;
@@ -166,6 +164,10 @@ void AppSnackbar::show(
     m_durationMs = durationMs;
     m_fallback = m_host.isNull();
     m_showing = true;
+    // Its side and colours come with it: a notice seen for a moment in the
+    // default place would be drawn moving to its own.
+    if (dress)
+        dress();
     ++m_serial; // the shown one is dismissed and this one follows at once
     qInfo().noquote() << "[AppSnackbar]" << kind
                       << (title.isEmpty() ? message : title + QLatin1String(": ") + message);

@@ -115,8 +115,9 @@ signals:
 
 private:
     AppSnackbar() = default;
+    // What dress sets (side, colours, action) is part of the one change.
     void show(const QString& kind, const QString& message, const QString& title = QString(),
-        qint64 durationMs = displayMs);
+        qint64 durationMs = displayMs, const std::function<void()>& dress = {});
 
     QString m_kind;
     QString m_message;

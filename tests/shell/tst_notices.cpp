@@ -9,10 +9,32 @@
 #include "ScreenTheme.h"
 #include "TestEnv.h"
 
+#include <QAnimationDriver>
 #include <QQuickItem>
 #include <QStandardPaths>
 #include <QQuickWindow>
 #include <QtTest>
+
+namespace {
+// Animations that move only when the test says so, a frame at a time.
+class SteppedAnimations : public QAnimationDriver {
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return m_elapsed; }
+    // What the last step posted runs first (an animation starts through
+    // posted calls).
+    void step(qint64 ms)
+    {
+        QCoreApplication::processEvents();
+        m_elapsed += ms;
+        advance();
+    }
+
+private:
+    qint64 m_elapsed = 0;
+};
+}
 
 // Notices and the shared views: their rules in C++, their screens in the harness.
 class TestNotices : public QObject {
@@ -183,6 +205,84 @@ private slots:
         QVERIFY(!action->isVisible());
         QTest::mouseClick(harness.window(), Qt::LeftButton, {}, notice->mapToScene(QPointF(20, 10)).toPoint());
         QVERIFY(!bar.showing());
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
+    // A notice that comes, or takes the place of one on the other edge,
+    // is at every frame of its move within its own edge's band (never
+    // across the screen), and a tap on it while it moves is the screen's.
+    void noticeMovesWithinItsEdgeAndTakesNoTapOnTheWay_data()
+    {
+        QTest::addColumn<QString>("before"); // "", "bottom", "top" or "top dismissed"
+        QTest::addColumn<bool>("top");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("bottom to top") << "bottom" << true << true;
+        QTest::newRow("top to bottom") << "top" << false << true;
+        QTest::newRow("comes in at the top") << "" << true << true;
+        QTest::newRow("comes in at the bottom") << "" << false << true;
+        // Not yet moved away: the next one stays in its place.
+        QTest::newRow("takes the place of one leaving") << "top dismissed" << true << false;
+    }
+    void noticeMovesWithinItsEdgeAndTakesNoTapOnTheWay()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, top);
+        QFETCH(bool, moves);
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.loadInline(R"(
+            import QtQuick
+            import Brelvo.Shell
+            Item { width: 640; height: 400
+                   property int screenTaps: 0
+                   MouseArea { anchors.fill: parent; onClicked: parent.screenTaps++ }
+                   NoticeHost { objectName: "messenger"; messenger: true } })");
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        AppSnackbar& bar = AppSnackbar::instance();
+        const auto show = [&bar](bool atTop, const QString& text) {
+            bar.showNotice(QStringLiteral("Order A17"), text, QColor::fromRgba(0xFFD32F2F), 30000,
+                atTop, QStringLiteral("\u270E"));
+        };
+        if (!before.isEmpty()) {
+            show(before.startsWith(QLatin1String("top")), QStringLiteral("first"));
+            harness.settle();
+            if (before.endsWith(QLatin1String("dismissed")))
+                bar.dismiss(); // and the next one comes before it is gone
+        }
+        QQuickItem* notice = harness.find(QStringLiteral("notice"));
+        QVERIFY(notice);
+        const qreal height = 400;
+        int taps = 0;
+        {
+            SteppedAnimations frames;
+            show(top, QStringLiteral("second"));
+            int frame = 0;
+            for (; frame < 60 && !notice->property("resting").toBool(); ++frame) {
+                if (notice->isVisible()) {
+                    const qreal y = notice->mapToScene({}).y();
+                    const bool inItsBand = top ? y + notice->height() <= height / 2 : y >= height / 2;
+                    QVERIFY2(inItsBand, qPrintable(QStringLiteral("frame %1: y %2").arg(frame).arg(y)));
+                    const QPointF middle = notice->mapToScene(
+                        QPointF(notice->width() / 2, notice->height() / 2));
+                    if (middle.y() >= 0 && middle.y() < height) {
+                        QTest::mouseClick(harness.window(), Qt::LeftButton, {}, middle.toPoint());
+                        ++taps;
+                        QVERIFY2(bar.showing(), qPrintable(QStringLiteral("frame %1 took the tap").arg(frame)));
+                    }
+                }
+                frames.step(16);
+            }
+            QVERIFY2(notice->property("resting").toBool(), "the notice never came to rest");
+            QCOMPARE(frame > 2, moves); // it was seen moving
+        }
+        QCOMPARE(root->property("screenTaps").toInt(), taps);
+        QCOMPARE(taps > 0, moves);
+        const qreal y = notice->mapToScene({}).y();
+        QVERIFY(top ? y < height / 2 : y > height / 2);
+        // At rest, a tap is the notice's.
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+            notice->mapToScene(QPointF(notice->width() / 2, notice->height() / 2)).toPoint());
+        QVERIFY(!bar.showing());
+        QCOMPARE(root->property("screenTaps").toInt(), taps);
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 

@@ -50,7 +50,8 @@ inline bool movingBelow(const QQuickItem* item)
     if (!item || !item->isVisible())
         return false;
     if (popupInTransition(item->parent())
-        || (item->inherits("QQuickStackView") && item->property("busy").toBool()))
+        || (item->inherits("QQuickStackView") && item->property("busy").toBool())
+        || (item->objectName() == QLatin1String("notice") && item->property("moving").toBool()))
         return true;
     const QList<QQuickItem*> children = item->childItems();
     for (const QQuickItem* child : children) {
@@ -62,7 +63,8 @@ inline bool movingBelow(const QQuickItem* item)
 }
 
 // Something in the window is still on its way: a popup opening or closing,
-// or a StackView's page transition (which swallows taps). The walk starts
+// a StackView's page transition (which swallows taps), or a notice sliding
+// in or out (a tap on it then is the screen's). The walk starts
 // above the content item: an ApplicationWindow keeps its overlay beside it.
 inline bool transitionRunning(const QQuickWindow* window)
 {

@@ -32,16 +32,55 @@ Item {
         height: row.implicitHeight + 28
         radius: 8
         color: AppSnackbar.background
-        visible: host.active || slide.running
         readonly property bool atTop: !host.messenger || AppSnackbar.atTop
-        y: atTop ? (host.active ? marginY : -height)
-               : (host.active ? host.height - height - marginY : host.height)
-        Behavior on y { NumberAnimation { id: slide; duration: 150 } }
+        // The edge it comes in from and leaves by, and how far off it it is
+        // (0 in place, 1 out of sight). A notice for the other edge leaves
+        // this one at once and comes in from its own: it never slides
+        // across the screen.
+        property bool shownTop: false
+        property real away: 1
+        readonly property bool moving: slide.running
+        readonly property bool resting: host.active && away === 0 && !moving
+        visible: host.active || away < 1
+        y: shownTop ? marginY - away * (height + marginY)
+                    : host.height - height - marginY + away * (height + marginY)
 
-        // A tap dismisses the notice (and runs its tap action).
+        function follow() {
+            if (host.active && bar.shownTop !== bar.atTop) {
+                slide.stop()
+                bar.away = 1
+            }
+            if (bar.away === 1 && !slide.running)
+                bar.shownTop = bar.atTop
+            const target = host.active ? 0 : 1
+            if (slide.running && slide.to === target)
+                return
+            slide.stop()
+            if (bar.away === target)
+                return
+            slide.from = bar.away
+            slide.to = target
+            slide.start()
+        }
+        Component.onCompleted: bar.follow()
+        Connections {
+            target: host
+            function onActiveChanged() { bar.follow() }
+        }
+        onAtTopChanged: bar.follow()
+        NumberAnimation {
+            id: slide
+            target: bar
+            property: "away"
+            duration: 150
+        }
+
+        // A tap dismisses the notice (and runs its tap action); one on the
+        // notice while it moves is the screen's.
         MouseArea {
+            objectName: "noticeTapArea"
             anchors.fill: parent
-            enabled: host.active
+            enabled: bar.resting
             onClicked: AppSnackbar.tap()
         }
 
@@ -108,6 +147,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     anchors.margins: -8
+                    enabled: bar.resting
                     onClicked: AppSnackbar.runAction()
                 }
             }
