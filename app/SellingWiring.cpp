@@ -422,7 +422,7 @@ public:
         if (!c)
             return nullptr;
         for (const CartItem& line : c->items()) {
-            if (CartController::getItemKey(line) == key)
+            if (CartController::lineKey(line) == key)
                 return forQml(new SweetBoxComposerController(sweetBoxSource(), line));
         }
         return nullptr;

@@ -9,6 +9,9 @@
 #include "ServiceSelectionController.h"
 
 #include <QDebug>
+#include <QSet>
+
+#include <algorithm>
 
 CartController::CartController(QObject* parent)
     : QObject(parent)
@@ -46,7 +49,7 @@ QVariantList CartController::linesForView() const
     lines.reserve(m_items.size());
     for (const CartItem& line : m_items) {
         QVariantMap map = line.toJson().toVariantMap();
-        map.insert(QStringLiteral("key"), getItemKey(line));
+        map.insert(QStringLiteral("key"), lineKey(line));
         map.insert(QStringLiteral("formattedTotalPrice"), line.formattedTotalPrice());
         map.insert(QStringLiteral("customizationsSummary"), line.customizationsSummary());
         map.insert(QStringLiteral("isReturn"), line.isReturn);
@@ -96,8 +99,40 @@ int CartController::findLine(const QString& id, const QJsonObject& customization
     return -1;
 }
 
+QString CartController::lineKey(const CartItem& line)
+{
+    return QString::number(line.lineId.value);
+}
+
+int CartController::indexOfLine(const QString& key) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (lineKey(m_items[i]) == key)
+            return i;
+    }
+    return -1;
+}
+
+void CartController::keepLineIds(QList<CartItem>& incoming) const
+{
+    for (CartItem& line : incoming) {
+        if (!line.orderItemId)
+            continue;
+        const auto was = std::find_if(m_items.begin(), m_items.end(),
+            [&line](const CartItem& l) { return l.orderItemId == line.orderItemId; });
+        if (was != m_items.end())
+            line.lineId = was->lineId;
+    }
+}
+
 void CartController::refreshItems()
 {
+    QSet<quint64> named;
+    for (CartItem& line : m_items) {
+        if (line.lineId.value == 0 || named.contains(line.lineId.value))
+            line.lineId.value = ++m_lastLineId;
+        named.insert(line.lineId.value);
+    }
     ++m_linesRevision;
     recheckApprovedDiscount();
     emit itemsChanged();

@@ -84,6 +84,12 @@ public:
 
     // id + "_" + compact JSON of the customisation map.
     static QString getItemKey(const CartItem& line);
+    // The line's name while it is in this cart (the "key" of lines), kept
+    // when its choices change and when a reload of its order brings it
+    // back (the same order item).
+    static QString lineKey(const CartItem& line);
+    // The line of that name; -1 when none is.
+    int indexOfLine(const QString& key) const;
     static bool compareCustomizations(const QJsonObject& a, const QJsonObject& b);
 
     void addToCart(const Product& product);
@@ -321,7 +327,12 @@ signals:
 private:
     friend class CartControllerTest;
 
+    // Every line change ends here: a line new to the cart (or a copy of
+    // one in it) gets its own identity.
     void refreshItems();
+    // Lines of a reload of the order take the identity of the line they
+    // were (the same order item).
+    void keepLineIds(QList<CartItem>& incoming) const;
     void afterLineChange();
     void scheduleOfferAnalysis();
     void updateTotalOfferDiscount();
@@ -343,6 +354,7 @@ private:
     void mergeLocalKotStatuses(const QString& orderKey, bool rebuildTracking);
 
     QList<CartItem> m_items;
+    quint64 m_lastLineId = 0;
     bool m_isLoading = false;
     QString m_errorMessage;
     QHash<QString, QJsonObject> m_originalItems;

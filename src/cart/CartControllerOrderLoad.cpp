@@ -313,6 +313,7 @@ QCoro::Task<> CartController::fetchOrderDetails(qint64 orderId)
         if (!self || load != m_loadSerial)
             co_return;
         m_originalItems = loaded.original;
+        keepLineIds(loaded.items);
         m_items = loaded.items;
         if (order.cookingInstruction && !order.cookingInstruction->isEmpty())
             m_orderCookingInstruction = *order.cookingInstruction;
@@ -496,6 +497,7 @@ QCoro::Task<> CartController::fetchOrderDetailsOffline(QString localOrderNumber)
         for (const QString& key : StoredCartKeys::saved())
             Preferences::instance().remove(key);
         m_originalItems = loaded.original;
+        keepLineIds(loaded.items);
         m_items = loaded.items;
         m_kotTracking.clear();
         const QString instruction = payload.value(QLatin1String("cooking_instruction")).toString();

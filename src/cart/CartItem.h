@@ -12,6 +12,15 @@
 
 struct Product;
 
+// Which line of the cart this is while the terminal runs: the cart panel's
+// rows and dialogs follow it through changes of the line's weight, note or
+// other choices, which all make up its content key. Never stored or sent,
+// and no part of what the line holds: lines compare equal whatever theirs.
+struct CartLineId {
+    quint64 value = 0;
+    bool operator==(const CartLineId&) const { return true; }
+};
+
 // One line of the cart: a menu product with the customer's choices, an open
 // item, a sweet box, a returned item or a free reward line. A value; the
 // cart's line list owns the lines.
@@ -47,6 +56,7 @@ struct CartItem {
     std::optional<QString> returnReason;
     bool isDefectiveReturn = false;
     int spiceLevel = 0;
+    CartLineId lineId; // given by the cart it joins
 
     static CartItem fromProduct(
         const Product& product, std::optional<double> priceOverride = std::nullopt);

@@ -88,13 +88,8 @@ CartController* CartLineActions::cart() const
 
 int CartLineActions::indexOf(const QString& key) const
 {
-    if (const CartController* c = cart()) {
-        for (int i = 0; i < c->items().size(); ++i) {
-            if (CartController::getItemKey(c->items()[i]) == key)
-                return i;
-        }
-    }
-    return -1;
+    const CartController* c = cart();
+    return c ? c->indexOfLine(key) : -1;
 }
 
 std::optional<CartItem> CartLineActions::lineOf(const QString& key) const

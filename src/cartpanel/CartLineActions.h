@@ -33,7 +33,8 @@ struct CartLineActionPeers {
 // The controls of every cart line: plus, minus and delete (with a manager's
 // approval for lines the kitchen has or of a paid order), the cooking
 // instruction, the served-by employee and the weight editor. Lines are
-// named by their item key; the cart is the registered one.
+// named by their line key (CartController::lineKey); the cart is the
+// registered one.
 class CartLineActions : public QObject {
     Q_OBJECT
     QML_ELEMENT

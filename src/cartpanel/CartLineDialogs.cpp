@@ -70,8 +70,6 @@ void CartLineDialogs::editWeight(const QString& key)
 
 void CartLineDialogs::weightClosed()
 {
-    // The saved weight is in the line's key: the row goes before the list
-    // refreshes, so this is no line that went away.
     m_weight.close();
     if (m_weightEditor)
         m_weightEditor->deleteLater();
@@ -93,7 +91,7 @@ void CartLineDialogs::editInstruction(const QString& key)
 void CartLineDialogs::saveInstruction(const QString& text)
 {
     const QString key = m_instruction.key();
-    // The instruction is in the line's key: the dialog lets go of it first.
+    // The dialog lets go of its line before the line changes.
     m_instruction.close();
     if (CartLineActions* a = actions(); a && !key.isEmpty())
         a->saveInstruction(key, text);

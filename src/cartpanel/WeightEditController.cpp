@@ -133,9 +133,13 @@ void WeightEditController::update()
 {
     if (!canUpdate() || m_closed)
         return;
-    if (m_onSave)
-        m_onSave(toStorage(m_currentWeight));
+    // The dialog lets go of its line before the line changes: what the
+    // save changes is the cashier's own doing, not a line that went.
+    const std::function<void(double)> save = m_onSave;
+    const double weight = toStorage(m_currentWeight);
     close();
+    if (save)
+        save(weight);
 }
 
 void WeightEditController::close()

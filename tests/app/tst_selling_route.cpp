@@ -222,7 +222,7 @@ private slots:
         QSignalSpy dialogs(screen, &SellingScreenController::dialogRequested);
         screen->editSweetBox(QStringLiteral("no-such-line"));
         QCOMPARE(dialogs.size(), 0);
-        screen->editSweetBox(CartController::getItemKey(cart->items().first()));
+        screen->editSweetBox(CartController::lineKey(cart->items().first()));
         QCOMPARE(dialogs.size(), 1);
         QCOMPARE(dialogs.first().first().toString(), QStringLiteral("sweetBox"));
         auto* composer = qobject_cast<SweetBoxComposerController*>(dialogs.first().at(1).value<QObject*>());

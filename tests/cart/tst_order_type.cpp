@@ -398,6 +398,44 @@ private slots:
         QVERIFY(!Preferences::instance().contains("cart_data"));
     }
 
+    // A reload of the order (a sync, another terminal's change) brings
+    // each line back under its name, also when its note changed, so what
+    // the panel has open on it stays open; a line the reload adds is new.
+    void reloadedOrderKeepsItsLinesNames()
+    {
+        auto fake = std::make_unique<FakeBackOffice>();
+        QVERIFY(fake->listen());
+        const auto answer = [](const QString& note, bool third) {
+            QJsonArray items { QJsonObject { { "id", 71 }, { "item_id", 1 }, { "quantity", 1 }, { "price", "10" },
+                                   { "instruction", note } },
+                QJsonObject { { "id", 72 }, { "item_id", 2 }, { "quantity", 2 }, { "price", "5" } } };
+            if (third)
+                items.append(QJsonObject { { "id", 73 }, { "item_id", 1 }, { "quantity", 1 }, { "price", "10" } });
+            const QJsonObject order { { "id", 9 }, { "status", 34 }, { "order_items", items } };
+            return FakeResponse::json(orderTypeJson(QJsonDocument(QJsonObject { { "data", order } }).toJson()));
+        };
+        fake->on("GET", "/admin/pos-order/show/9", answer(QStringLiteral("Less salt"), false));
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake->apiBase()));
+        Clock::setInstance(nullptr);
+        QCoro::waitFor(rig->cart->fetchOrderDetails(9));
+        QCOMPARE(rig->cart->items().size(), 2);
+        const QString tea = CartController::lineKey(rig->cart->items()[0]);
+        const QString coffee = CartController::lineKey(rig->cart->items()[1]);
+        const QString teaContent = CartController::getItemKey(rig->cart->items()[0]);
+        QVERIFY(tea != coffee);
+
+        fake->on("GET", "/admin/pos-order/show/9", answer(QStringLiteral("No salt"), true));
+        QCoro::waitFor(rig->cart->fetchOrderDetails(9));
+        QCOMPARE(rig->cart->items().size(), 3);
+        QVERIFY(CartController::getItemKey(rig->cart->items()[0]) != teaContent);
+        QCOMPARE(CartController::lineKey(rig->cart->items()[0]), tea);
+        QCOMPARE(CartController::lineKey(rig->cart->items()[1]), coffee);
+        const QString added = CartController::lineKey(rig->cart->items()[2]);
+        QVERIFY(added != tea && added != coffee);
+        QCOMPARE(rig->cart->indexOfLine(coffee), 1);
+        QCOMPARE(rig->cart->indexOfLine(QStringLiteral("no such line")), -1);
+    }
+
     void draftOrderHasNoKitchenTracking()
     {
         auto fake = std::make_unique<FakeBackOffice>();

@@ -113,7 +113,7 @@ struct ApprovalFlowRig {
                                      { "kitchen_status", 1 }, { "kot_no", "KOT-1" } } } } }));
         cart.cart->addToCart(CartRig::product("7", "Dish 7", "120.00"));
         cart.cart->updateLine(0, [quantity](CartItem& l) { l.quantity = quantity; });
-        return CartController::getItemKey(cart.cart->items().first());
+        return CartController::lineKey(cart.cart->items().first());
     }
     QList<double> quantities() const
     {

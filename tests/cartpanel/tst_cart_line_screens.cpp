@@ -237,23 +237,34 @@ private slots:
     }
 
     // The weight, instruction and served-by dialogs belong to the panel,
-    // open for a line: a free line the offers add leaves them open, the
-    // line going closes them with a word to the cashier.
+    // open for a line: a free line the offers add, or its weight or note
+    // changed elsewhere (a sync, another terminal), leaves them open; the
+    // line going closes them with a word to the cashier, and the weight
+    // dialog's own Update with none.
     void lineDialogFollowsItsLine_data()
     {
         QTest::addColumn<QString>("outlet");
         QTest::addColumn<QString>("tap");
         QTest::addColumn<QString>("shows");
-        QTest::addColumn<bool>("removeLine");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("stillShown");
+        QTest::addColumn<QString>("notice");
         const QList<std::tuple<const char*, const char*, const char*, const char*>> dialogs {
             { "weight", "restaurant", "weightText", "weightField" },
             { "instruction", "restaurant", "instructionText", "lineInstructionField" },
             { "served by", "salon", "servedByText", "servedBy_3" },
         };
         for (const auto& [name, outlet, tap, shows] : dialogs) {
-            QTest::addRow("%s, a free line added", name) << outlet << tap << shows << false;
-            QTest::addRow("%s, its line removed", name) << outlet << tap << shows << true;
+            QTest::addRow("%s, a free line added", name) << outlet << tap << shows << "free line" << true << QString();
+            QTest::addRow("%s, its weight changed elsewhere", name)
+                << outlet << tap << shows << "weight" << true << QString();
+            QTest::addRow("%s, its note changed elsewhere", name)
+                << outlet << tap << shows << "note" << true << QString();
+            QTest::addRow("%s, its line removed", name)
+                << outlet << tap << shows << "remove" << false << CartLineDialogs::lineGoneMessage;
         }
+        QTest::addRow("Update leaves no notice")
+            << "restaurant" << "weightText" << "weightField" << "update" << false << QString();
     }
 
     void lineDialogFollowsItsLine()
@@ -261,7 +272,9 @@ private slots:
         QFETCH(QString, outlet);
         QFETCH(QString, tap);
         QFETCH(QString, shows);
-        QFETCH(bool, removeLine);
+        QFETCH(QString, change);
+        QFETCH(bool, stillShown);
+        QFETCH(QString, notice);
         Screen s(outlet);
         addWeighedLine(s.cart());
         QVERIFY(s.load({ 1000, 760 }));
@@ -269,17 +282,37 @@ private slots:
         s.harness.settle();
         QVERIFY(cartLineScreensShown(inWindow(s.harness, shows)));
 
-        if (removeLine)
+        if (change == QLatin1String("remove")) {
             ServiceRegistry::instance().find<CartLineActions>()->remove(
-                CartController::getItemKey(s.cart()->items().first()));
-        else
+                CartController::lineKey(s.cart()->items().first()));
+        } else if (change == QLatin1String("free line")) {
             s.cart()->addRewardItemToCart(
                 CartRig::product(QStringLiteral("900"), QStringLiteral("Lassi"), QStringLiteral("0.00")), 1,
                 QStringLiteral("Free Lassi"));
+        } else if (change == QLatin1String("weight") || change == QLatin1String("note")) {
+            const bool weight = change == QLatin1String("weight");
+            s.cart()->updateLine(0, [weight](CartItem& l) {
+                if (weight)
+                    l.customizations.insert(QStringLiteral("weight"), 0.6);
+                else
+                    l.customizations.insert(QStringLiteral("instruction"), QStringLiteral("No onions"));
+            });
+        } else {
+            QQuickItem* field = inWindow(s.harness, "weightField");
+            field->forceActiveFocus();
+            QMetaObject::invokeMethod(field, "selectAll");
+            for (const char digit : { '7', '5', '0' })
+                QTest::keyClick(s.harness.window(), digit);
+            s.harness.settle();
+            cartLineScreensClick(s.harness, inWindow(s.harness, "weightUpdate"));
+        }
         s.harness.settle();
-        QCOMPARE(cartLineScreensShown(inWindow(s.harness, shows)), !removeLine);
-        QCOMPARE(AppSnackbar::instance().message(),
-            removeLine ? CartLineDialogs::lineGoneMessage : QString());
+        QCOMPARE(cartLineScreensShown(inWindow(s.harness, shows)), stillShown);
+        QCOMPARE(AppSnackbar::instance().message(), notice);
+        if (change == QLatin1String("update"))
+            QCOMPARE(s.cart()->items().first().customizations.value("weight").toDouble(), 0.75);
+        if (change == QLatin1String("weight") && shows == QLatin1String("weightField")) // its new figures
+            QCOMPARE(cartLineScreensTextOf(inWindow(s.harness, "pricePerAmount")), QStringLiteral("₹200"));
         QVERIFY2(s.harness.warnings().isEmpty(), qPrintable(s.harness.warningReport()));
     }
 

@@ -79,13 +79,13 @@ struct Rig {
     {
         office.on("GET", "/admin/pos-order/show/812", FakeResponse::envelope(order));
     }
-    // A line of product `id` at the quantity; its item key.
+    // A line of product `id` at the quantity; its line key.
     QString add(const QString& id, double quantity)
     {
         cart.cart->addToCart(CartRig::product(id, "Dish " + id, "120.00"));
         const int index = int(cart.cart->items().size()) - 1;
         cart.cart->updateLine(index, [quantity](CartItem& l) { l.quantity = quantity; });
-        return CartController::getItemKey(cart.cart->items()[index]);
+        return CartController::lineKey(cart.cart->items()[index]);
     }
     QList<double> quantities() const
     {
@@ -260,7 +260,9 @@ private slots:
         // call would take it.
         rig.cart.cart->loadReturnItems({ QJsonObject { { "item_id", 7 }, { "order_item_id", 507 },
             { "item_name", "Dish 7" }, { "unit_price", 120 }, { "selected_qty", 1 } } });
-        rig.cart.cart->setOriginalItems({ { key, QJsonObject { { "quantity", 3 } } } });
+        // The loaded order's lines are named by their content.
+        const QString loadedKey = CartController::getItemKey(rig.cart.cart->items().first());
+        rig.cart.cart->setOriginalItems({ { loadedKey, QJsonObject { { "quantity", 3 } } } });
         QCOMPARE(rig.quantities().size(), 2);
         rig.approval->answer = true;
         if (alreadyApplied)
@@ -273,7 +275,7 @@ private slots:
         QCOMPARE(rig.quantities(), after);
         QVERIFY(rig.cart.cart->items().last().isReturn);
         if (!remove && !alreadyApplied)
-            QCOMPARE(rig.cart.cart->originalItems().value(key).value("quantity").toDouble(), 2.0);
+            QCOMPARE(rig.cart.cart->originalItems().value(loadedKey).value("quantity").toDouble(), 2.0);
     }
 
     void plusChecksStockExceptOnReturns()
@@ -292,7 +294,7 @@ private slots:
         rig.cart.cart->loadReturnItems({ QJsonObject { { "item_id", 8 }, { "order_item_id", 508 },
             { "item_name", "Dish 8" }, { "unit_price", 120 }, { "selected_qty", 1 } } });
         AppSnackbar::instance().reset();
-        rig.actions->increment(CartController::getItemKey(rig.cart.cart->items().last()));
+        rig.actions->increment(CartController::lineKey(rig.cart.cart->items().last()));
         QCOMPARE(rig.quantities(), (QList<double> { 1, 2 }));
         QVERIFY(AppSnackbar::instance().title().isEmpty());
         ServiceRegistry::instance().remove<DatabaseService>({}, true);
@@ -417,7 +419,7 @@ private slots:
         const QString key = rig.add("7", 1);
         rig.actions->saveInstruction(key, QStringLiteral("  No onion  "));
         QCOMPARE(rig.cart.cart->items().first().customizations.value("instruction").toString(), QStringLiteral("No onion"));
-        rig.actions->saveInstruction(CartController::getItemKey(rig.cart.cart->items().first()), QStringLiteral("   "));
+        rig.actions->saveInstruction(CartController::lineKey(rig.cart.cart->items().first()), QStringLiteral("   "));
         QCOMPARE(rig.cart.cart->items().first().customizations.value("instruction").toString(), QString());
     }
 };

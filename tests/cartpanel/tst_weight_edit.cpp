@@ -76,7 +76,13 @@ private slots:
     {
         SignedOutTerminal terminal;
         QList<double> saved;
-        WeightEditController editor(weighed(1.25, "kg", 250), [&](double w) { saved << w; });
+        int closings = 0;
+        QList<int> closingsAtSave;
+        WeightEditController editor(weighed(1.25, "kg", 250), [&](double w) {
+            saved << w;
+            closingsAtSave << closings;
+        });
+        connect(&editor, &WeightEditController::closed, this, [&closings] { ++closings; });
         QCOMPARE(editor.fieldText(), QStringLiteral("1250"));
         QCOMPARE(editor.displayUnit(), QStringLiteral("grams"));
         QCOMPARE(editor.storageUnit(), QStringLiteral("kilograms"));
@@ -96,6 +102,8 @@ private slots:
         editor.update();
         QCOMPARE(saved, QList<double> { 1.5 });
         QCOMPARE(closed.size(), 1);
+        // The dialog lets go of its line before the save changes it.
+        QCOMPARE(closingsAtSave, QList<int> { 1 });
 
         // Without a weighted price the flat price is the line's price.
         WeightEditController flat(weighed(0.5, "kg", std::nullopt, "90.00"), {});
