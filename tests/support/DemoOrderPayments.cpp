@@ -1,10 +1,12 @@
 #include "DemoOrderPayments.h"
 
 #include "Clock.h"
+#include "DemoTill.h"
 #include "FakeBackOffice.h"
 
 #include <QHash>
 #include <QJsonArray>
+#include <QSet>
 
 namespace {
 struct DemoPaymentChange {
@@ -46,6 +48,31 @@ int demoOrderId(const RecordedRequest& request)
 {
     return request.pathParams.value(QStringLiteral("id")).toInt();
 }
+
+// Transaction numbers whose cash the till has: a payment sent again is
+// not counted again.
+QSet<QString>& demoCountedTransactions()
+{
+    static QSet<QString> counted;
+    return counted;
+}
+
+// The cash a payment update brings: its cash lines when split, else its
+// amount when paid in cash.
+double demoCashOf(const QJsonObject& body)
+{
+    const auto isCash = [](const QJsonValue& method) {
+        return method.toInt() == 1 || method.toString().compare(QLatin1String("cash"), Qt::CaseInsensitive) == 0;
+    };
+    const QJsonArray lines = body.value(QStringLiteral("payments")).toArray();
+    if (lines.isEmpty())
+        return isCash(body.value(QStringLiteral("payment_method"))) ? body.value(QStringLiteral("amount")).toDouble() : 0;
+    double cash = 0;
+    for (const QJsonValue& line : lines)
+        if (isCash(line[QStringLiteral("method")]))
+            cash += line[QStringLiteral("amount")].toDouble();
+    return cash;
+}
 } // namespace
 
 namespace DemoOrderPayments {
@@ -53,10 +80,18 @@ namespace DemoOrderPayments {
 void seed(FakeBackOffice& backOffice, FullOrder fullOrder)
 {
     demoPaymentChanges().clear();
+    demoCountedTransactions().clear();
     backOffice.on("POST", QStringLiteral("/frontend/customer/order/payment-update"), [](const RecordedRequest& r) {
         const QJsonObject body = r.json();
         const QString method = body.value(QStringLiteral("payment_method")).toString();
-        for (const QJsonValue& id : body.value(QStringLiteral("order_ids")).toArray()) {
+        const QJsonArray ids = body.value(QStringLiteral("order_ids")).toArray();
+        const QString transaction = body.value(QStringLiteral("transaction_no")).toString();
+        if (transaction.isEmpty() || !demoCountedTransactions().contains(transaction)) {
+            demoCountedTransactions().insert(transaction);
+            // Several orders paid at once: the first one holds the cash.
+            DemoTill::takeCash(demoCashOf(body), ids.isEmpty() ? 0 : ids.first().toInt());
+        }
+        for (const QJsonValue& id : ids) {
             DemoPaymentChange& change = demoPaymentChanges()[id.toInt()];
             change.paymentStatus = 5;
             change.posPaymentMethod = demoMethodCode(method);
@@ -81,7 +116,11 @@ void seed(FakeBackOffice& backOffice, FullOrder fullOrder)
         return FakeResponse::json({ { QStringLiteral("message"), QStringLiteral("The bill was e-mailed to the customer") } });
     });
     backOffice.on("POST", QStringLiteral("/pos/orders/{id}/process-refund"), [](const RecordedRequest& r) {
-        demoPaymentChanges()[demoOrderId(r)].paymentStatus = 15;
+        DemoPaymentChange& change = demoPaymentChanges()[demoOrderId(r)];
+        // The drawer pays back the cash the order brought, once.
+        if (change.paymentStatus != 15)
+            DemoTill::payOut(DemoTill::cashTakenFor(demoOrderId(r)));
+        change.paymentStatus = 15;
         return FakeResponse::json({ { QStringLiteral("message"), QStringLiteral("Refund initiated successfully") } });
     });
     backOffice.on("POST", QStringLiteral("/pos/orders/{id}/add-comp-item"), [fullOrder](const RecordedRequest& r) {

@@ -522,7 +522,7 @@ FakeResponse receiveOrder(const RecordedRequest& request)
     o.creator = signedInStaff();
     receivedKeys().insert(o.id, key);
     receivedOrders().append(o);
-    DemoTill::takeCash(cashPaid(body));
+    DemoTill::takeCash(cashPaid(body), o.id);
     return answer(o);
 }
 
@@ -537,7 +537,7 @@ FakeResponse updateDraft(const RecordedRequest& request)
         if (o.status != 34)
             return FakeResponse::failure(422, QStringLiteral("The order is no draft"));
         takeOrderBody(o, request.json());
-        DemoTill::takeCash(cashPaid(request.json()));
+        DemoTill::takeCash(cashPaid(request.json()), o.id);
         return FakeResponse::json({ { QStringLiteral("status"), true },
             { QStringLiteral("message"), QStringLiteral("Draft order updated") },
             { QStringLiteral("data"),

@@ -1,5 +1,6 @@
 #include "DemoReturns.h"
 
+#include "DemoTill.h"
 #include "FakeBackOffice.h"
 #include "MoneyRounding.h"
 
@@ -57,6 +58,10 @@ FakeResponse demoRecordReturn(const RecordedRequest& request)
         }
     }
     ++demoReturnCount;
+    // A return refunded in cash is paid from the drawer; an exchange is store credit.
+    if (body.value(QLatin1String("return_type")).toString() == QLatin1String("return")
+        && body.value(QLatin1String("refund_method")).toString() == QLatin1String("cash"))
+        DemoTill::payOut(MoneyRounding::round(amount));
     return FakeResponse::json({ { QStringLiteral("status"), true },
         { QStringLiteral("message"), QStringLiteral("Return recorded") },
         { QStringLiteral("data"),

@@ -5,6 +5,7 @@
 #include "FakeBackOffice.h"
 #include "MoneyRounding.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QLocale>
 
@@ -14,6 +15,7 @@ namespace {
 struct DemoTillState {
     std::optional<QJsonObject> session;
     int lastId = 0;
+    QHash<int, double> cashByOrder;
 };
 
 DemoTillState& tillState()
@@ -162,13 +164,32 @@ void DemoTill::seed(FakeBackOffice& backOffice)
 
 std::optional<QJsonObject> DemoTill::session() { return tillState().session; }
 
-void DemoTill::takeCash(double amount)
+void DemoTill::takeCash(double amount, int orderId)
+{
+    if (amount == 0)
+        return;
+    if (orderId)
+        tillState().cashByOrder[orderId] += amount;
+    auto& s = tillState().session;
+    if (!tillIsOpen(s))
+        return;
+    putTillAmount(*s, QStringLiteral("cash_sales"),
+        s->value(QLatin1String("cash_sales")).toDouble() + amount);
+    recomputeTill(*s);
+}
+
+double DemoTill::cashTakenFor(int orderId)
+{
+    return MoneyRounding::round(tillState().cashByOrder.value(orderId));
+}
+
+void DemoTill::payOut(double amount)
 {
     auto& s = tillState().session;
     if (!tillIsOpen(s) || amount == 0)
         return;
-    putTillAmount(*s, QStringLiteral("cash_sales"),
-        s->value(QLatin1String("cash_sales")).toDouble() + amount);
+    putTillAmount(*s, QStringLiteral("cash_refunds"),
+        s->value(QLatin1String("cash_refunds")).toDouble() + amount);
     recomputeTill(*s);
 }
 

@@ -827,67 +827,101 @@ private slots:
         QVERIFY(!QCoro::waitFor(f.till->addPettyCash("in", 1, "Other", std::nullopt)));
     }
 
-    // The demo outlet counts the cash of the sales it receives into the
-    // open till, once per order, so an honest count after them matches.
+    // The demo outlet counts into the open till the cash of the sales it
+    // receives, once per order or payment, and the cash it pays back for a
+    // refund or a return, so an honest count after them matches.
     void demoTillCountsTheCashOfItsSales_data()
     {
-        QTest::addColumn<QJsonArray>("sent"); // {"put": paid later, "body"}, in order
+        QTest::addColumn<QJsonArray>("sent"); // {"to" ("%1": the last order placed), "put", "body"}, in order
         QTest::addColumn<double>("cash");
+        QTest::addColumn<double>("refunds");
         const auto order = [](int method, int paymentStatus, const QJsonValue& total, const QString& key) {
-            return QJsonObject { { "body",
-                QJsonObject { { "pos_payment_method", method }, { "payment_status", paymentStatus },
-                    { "total", total }, { "client_order_key", key }, { "items", QJsonArray {} } } } };
+            return QJsonObject { { "to", "/pos/orders" },
+                { "body",
+                    QJsonObject { { "pos_payment_method", method }, { "payment_status", paymentStatus },
+                        { "total", total }, { "client_order_key", key }, { "items", QJsonArray {} } } } };
         };
-        QJsonObject split = order(1, 5, "15.50", "k-split");
-        QJsonObject splitBody = split.value("body").toObject();
-        splitBody.insert("payments",
-            QJsonArray { QJsonObject { { "method", 1 }, { "amount", 10 } },
-                QJsonObject { { "method", 2 }, { "amount", 5.5 } } });
-        split.insert("body", splitBody);
-        QJsonObject held = order(1, 10, "7.00", "k-held");
-        QJsonObject heldBody = held.value("body").toObject();
-        heldBody.insert("order_status", 34);
-        held.insert("body", heldBody);
+        const auto withBody = [](QJsonObject sent, const QString& key, const QJsonValue& value) {
+            QJsonObject body = sent.value("body").toObject();
+            body.insert(key, value);
+            sent.insert("body", body);
+            return sent;
+        };
+        const QJsonArray cashAndCard { QJsonObject { { "method", 1 }, { "amount", 10 } },
+            QJsonObject { { "method", 2 }, { "amount", 5.5 } } };
+        const QJsonObject split = withBody(order(1, 5, "15.50", "k-split"), "payments", cashAndCard);
+        const QJsonObject held = withBody(order(1, 10, "7.00", "k-held"), "order_status", 34);
         QJsonObject paidLater = order(1, 5, "7.00", "k-held");
+        paidLater.insert("to", "/pos/orders/%1/update-draft");
         paidLater.insert("put", true);
-        QTest::newRow("cash") << QJsonArray { order(1, 5, "12.50", "k-1") } << 12.5;
-        QTest::newRow("card") << QJsonArray { order(2, 5, 30, "k-1") } << 0.0;
-        QTest::newRow("split: its cash part") << QJsonArray { split } << 10.0;
-        QTest::newRow("unpaid") << QJsonArray { order(1, 10, 9, "k-1") } << 0.0;
+        const auto payment = [](const QString& method, double amount, const QString& transaction) {
+            return QJsonObject { { "to", "/frontend/customer/order/payment-update" },
+                { "body",
+                    QJsonObject { { "order_ids", QJsonArray { "%1" } }, { "payment_status", "success" },
+                        { "transaction_no", transaction }, { "amount", amount }, { "payment_method", method } } } };
+        };
+        const QJsonObject refund { { "to", "/pos/orders/%1/process-refund" }, { "body", QJsonObject {} } };
+        const auto giveBack = [](const QString& type, const QString& method) {
+            return QJsonObject { { "to", "/pos/returns" },
+                { "body",
+                    QJsonObject { { "order_id", 7001 }, { "return_type", type }, { "refund_method", method },
+                        { "items", QJsonArray { QJsonObject { { "order_item_id", 9001 }, { "quantity", 1 } } } } } } };
+        };
+        const QJsonObject unpaid = order(1, 10, "9.00", "k-1");
+        QTest::newRow("cash") << QJsonArray { order(1, 5, "12.50", "k-1") } << 12.5 << 0.0;
+        QTest::newRow("card") << QJsonArray { order(2, 5, 30, "k-1") } << 0.0 << 0.0;
+        QTest::newRow("split: its cash part") << QJsonArray { split } << 10.0 << 0.0;
+        QTest::newRow("unpaid") << QJsonArray { unpaid } << 0.0 << 0.0;
         QTest::newRow("sent again with its key")
-            << QJsonArray { order(1, 5, 20, "k-1"), order(1, 5, 20, "k-1") } << 20.0;
-        QTest::newRow("held, then paid") << QJsonArray { held, paidLater } << 7.0;
+            << QJsonArray { order(1, 5, 20, "k-1"), order(1, 5, 20, "k-1") } << 20.0 << 0.0;
+        QTest::newRow("held, then paid") << QJsonArray { held, paidLater } << 7.0 << 0.0;
+        QTest::newRow("paid in cash later") << QJsonArray { unpaid, payment("CASH", 9, "CASH_1") } << 9.0 << 0.0;
+        QTest::newRow("paid later, sent twice")
+            << QJsonArray { unpaid, payment("CASH", 9, "CASH_1"), payment("CASH", 9, "CASH_1") } << 9.0 << 0.0;
+        QTest::newRow("paid later by card") << QJsonArray { unpaid, payment("CARD", 9, "CARD_1") } << 0.0 << 0.0;
+        QTest::newRow("paid later split: its cash part")
+            << QJsonArray { unpaid, withBody(payment("CASH", 15.5, "CASH_1"), "payments", cashAndCard) } << 10.0 << 0.0;
+        QTest::newRow("cash refund") << QJsonArray { order(1, 5, "12.50", "k-1"), refund } << 12.5 << 12.5;
+        QTest::newRow("refund asked twice") << QJsonArray { order(1, 5, "12.50", "k-1"), refund, refund } << 12.5 << 12.5;
+        QTest::newRow("card refund") << QJsonArray { order(2, 5, 30, "k-1"), refund } << 0.0 << 0.0;
+        QTest::newRow("paid later, then refunded")
+            << QJsonArray { unpaid, payment("CASH", 9, "CASH_1"), refund } << 9.0 << 9.0;
+        QTest::newRow("cash return") << QJsonArray { giveBack("return", "cash") } << 0.0 << 50.0;
+        QTest::newRow("return to the card") << QJsonArray { giveBack("return", "card") } << 0.0 << 0.0;
+        QTest::newRow("exchange") << QJsonArray { giveBack("exchange", "store_credit") } << 0.0 << 0.0;
     }
     void demoTillCountsTheCashOfItsSales()
     {
         QFETCH(QJsonArray, sent);
         QFETCH(double, cash);
+        QFETCH(double, refunds);
         TillFixture f;
         DemoTill::reset();
         DemoSeed::seed(*f.fake);
         QVERIFY(QCoro::waitFor(f.till->openTill(1000, 0, std::nullopt)));
         QNetworkAccessManager nam;
-        int lastId = 0;
+        QString lastId;
         for (const QJsonValue& each : sent) {
             const QJsonObject one = each.toObject();
             const bool put = one.value("put").toBool();
-            QNetworkRequest request(QUrl(f.fake->apiBase()
-                + (put ? QStringLiteral("/pos/orders/%1/update-draft").arg(lastId) : QStringLiteral("/pos/orders"))));
+            QNetworkRequest request(QUrl(f.fake->apiBase() + one.value("to").toString().arg(lastId)));
             request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-            const QByteArray body = QJsonDocument(one.value("body").toObject()).toJson();
+            const QByteArray body = QJsonDocument(one.value("body").toObject())
+                                        .toJson()
+                                        .replace("\"%1\"", lastId.toUtf8()); // an order id list
             std::unique_ptr<QNetworkReply> reply(put ? nam.put(request, body) : nam.post(request, body));
             QTRY_VERIFY(reply->isFinished());
             QVERIFY2(reply->error() == QNetworkReply::NoError, qPrintable(reply->errorString()));
             const QJsonObject data = QJsonDocument::fromJson(reply->readAll()).object().value("data").toObject();
-            if (!put)
-                lastId = data.value("id").toInt();
+            if (one.value("to") == QLatin1String("/pos/orders"))
+                lastId = QString::number(data.value("id").toInt());
         }
         QCoro::waitFor(f.till->checkCurrentSession());
         QVERIFY(f.till->currentSession());
         QCOMPARE(f.till->currentSession()->cashSales, MoneyRounding::round(268.40 + cash));
-        QCOMPARE(f.till->currentSession()->expectedClosing, MoneyRounding::round(1268.40 + cash));
+        QCOMPARE(f.till->currentSession()->expectedClosing, MoneyRounding::round(1268.40 + cash - refunds));
         const std::optional<TillSession> closed
-            = QCoro::waitFor(f.till->closeTill(1268.40 + cash, 0, std::nullopt, std::nullopt));
+            = QCoro::waitFor(f.till->closeTill(1268.40 + cash - refunds, 0, std::nullopt, std::nullopt));
         QVERIFY(closed);
         QCOMPARE(*closed->discrepancy, 0.0);
     }
