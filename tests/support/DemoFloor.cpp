@@ -339,21 +339,41 @@ FakeResponse demoFloorCloseGroup(const RecordedRequest& request, qint64 group)
     return demoFloorStatusAnswer(kDemoGroupOrderBase + group, status);
 }
 
+// The tables of a merge group.
+QList<qint64> demoFloorGroup(qint64 group)
+{
+    QList<qint64> ids;
+    for (const QJsonArray& tables : std::as_const(demoFloorState()))
+        for (const QJsonValue& table : tables)
+            if (table["merge_group_id"].toInteger() == group)
+                ids << table["id"].toInteger();
+    return ids;
+}
+
 // The tables join the primary's group, all under one merge_group_id: each
 // lists the other members, and the primary takes the open bills of the
 // tables merged into it (a secondary shows only that it is merged); the
-// orders the terminal sent go with their tables.
+// orders the terminal sent go with their tables. A table already merged
+// brings its whole group along, so no group is left split.
 FakeResponse demoFloorMerge(FakeBackOffice& backOffice, const RecordedRequest& request)
 {
     static qint64 nextGroup = 40;
     const QJsonObject body = request.json();
     const qint64 primaryId = body.value("primary_table_id").toInteger();
     QList<qint64> ids { primaryId };
-    for (const QJsonValue& id : body.value("secondary_table_ids").toArray())
+    for (const QJsonValue& id : body.value("secondary_table_ids").toArray()) {
+        if (ids.contains(id.toInteger()))
+            return FakeResponse::failure(422, "A table cannot be merged with itself");
         ids << id.toInteger();
+    }
     for (const qint64 id : ids)
         if (demoFloorGet(id).isEmpty())
             return FakeResponse::failure(422, "Unknown table");
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        if (const qint64 held = demoFloorGet(ids.at(i)).value("merge_group_id").toInteger())
+            for (const qint64 member : demoFloorGroup(held))
+                if (!ids.contains(member))
+                    ids << member;
     const qint64 group = ++nextGroup;
     QJsonArray bills;
     QJsonValue since;
@@ -383,6 +403,7 @@ FakeResponse demoFloorMerge(FakeBackOffice& backOffice, const RecordedRequest& r
         table.remove("current_order");
         table.remove("active_orders");
         if (id == primaryId) {
+            table.remove("primary_table_id");
             if (!since.isUndefined()) {
                 table.insert("is_occupied", true);
                 table.insert("occupied_since", since);

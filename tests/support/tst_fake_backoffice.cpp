@@ -273,6 +273,62 @@ private slots:
         }
     }
 
+    // Never a table with itself, and a table already merged brings its
+    // group (T5 with T6 and T5's open bill) into the new one whole.
+    void demoMergeKeepsGroupsWhole_data()
+    {
+        QTest::addColumn<qint64>("primary");
+        QTest::addColumn<QList<qint64>>("secondaries");
+        QTest::addColumn<QList<qint64>>("group"); // the primary, then the others by id; none: refused
+        QTest::newRow("with itself") << qint64(101) << QList<qint64> { 101 } << QList<qint64> {};
+        QTest::newRow("twice over") << qint64(101) << QList<qint64> { 201, 201 } << QList<qint64> {};
+        QTest::newRow("a member of a group") << qint64(101) << QList<qint64> { 106 } << QList<qint64> { 101, 105, 106 };
+        QTest::newRow("a group's primary") << qint64(201) << QList<qint64> { 105 } << QList<qint64> { 201, 105, 106 };
+        QTest::newRow("into a member of its group")
+            << qint64(106) << QList<qint64> { 101 } << QList<qint64> { 106, 101, 105 };
+    }
+    void demoMergeKeepsGroupsWhole()
+    {
+        QFETCH(qint64, primary);
+        QFETCH(QList<qint64>, secondaries);
+        QFETCH(QList<qint64>, group);
+        TestEnv env;
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        DemoSeed::seed(fake);
+        const QList<qint64> watched { 101, 105, 106, 201 };
+        QList<QJsonObject> before;
+        for (const qint64 id : watched)
+            before << demoTable(fake, id);
+        QJsonArray ids;
+        for (const qint64 id : secondaries)
+            ids.append(id);
+        const QJsonObject answer = call(fake, "POST", QStringLiteral("/waiter/tables/merge"),
+            { { "primary_table_id", primary }, { "secondary_table_ids", ids } });
+        if (group.isEmpty()) {
+            QCOMPARE(answer.value("message").toString(), QStringLiteral("A table cannot be merged with itself"));
+            for (qsizetype i = 0; i < watched.size(); ++i)
+                QCOMPARE(demoTable(fake, watched.at(i)), before.at(i));
+            return;
+        }
+        QVERIFY(answer.value("success").toBool());
+        const QJsonObject head = demoTable(fake, primary);
+        QVERIFY(head.value("is_merge_primary").toBool());
+        QVERIFY(!head.contains("primary_table_id"));
+        QList<qint64> members { primary };
+        for (const QJsonValue member : head.value("merged_tables").toArray())
+            members << member.toObject().value("id").toInteger();
+        std::sort(members.begin() + 1, members.end());
+        QCOMPARE(members, group);
+        for (const qint64 id : group.mid(1)) {
+            const QJsonObject table = demoTable(fake, id);
+            QCOMPARE(table.value("merge_group_id"), head.value("merge_group_id"));
+            QCOMPARE(table.value("primary_table_id").toInteger(), primary);
+            QCOMPARE(table.value("merged_tables").toArray().size(), group.size() - 1);
+        }
+        QCOMPARE(head.value("current_order")[QStringLiteral("id")].toInteger(), 90105);
+    }
+
     void unknownPathGets404()
     {
         FakeBackOffice fake;
