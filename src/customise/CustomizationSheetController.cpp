@@ -1,262 +1,99 @@
-// The sheet's sections and choices, and the controls that change them.
 #include "CustomizationSheetController.h"
 
-#include "PriceByChoice.h"
-#include "SheetValues.h"
-
-#include <algorithm>
-
-using namespace SheetValues;
-
-CustomizationSheetController::CustomizationSheetController(
-    Product product, SheetPricing pricing, QObject* parent)
+CustomizationSheetController::CustomizationSheetController(Product product, SheetPricing pricing, QObject* parent)
     : QObject(parent)
     , m_product(std::move(product))
-    , m_pricing(std::move(pricing))
+    , m_selection(m_product)
+    , m_pricing(m_product, std::move(pricing))
+    , m_adding(m_product, m_selection, m_pricing, m_services)
+    , m_rows(m_product, m_selection, m_pricing, m_adding, m_services)
 {
-    for (auto it = m_product.variations.constBegin(); it != m_product.variations.constEnd(); ++it) {
-        const QJsonArray options = it.value().toArray();
-        if (options.isEmpty())
-            continue;
-        SheetSection s;
-        s.group = it.key();
-        s.type = sectionType(options);
-        s.kind = kindOf(s.type);
-        const QString lower = s.type.toLower();
-        s.title = isSizeOrWeight(lower) || lower == QLatin1String("crust")
-            ? QStringLiteral("Select ") + s.type
-            : s.type;
-        s.required = lower != QLatin1String("crust") && isSizeOrWeight(lower);
-        s.hidden = lower.contains(QLatin1String("box")) && lower.contains(QLatin1String("weight"));
-        s.options = options;
-        m_sections.append(s);
-    }
-    m_choicePriced = PriceByChoice::isChoicePriced(m_product, rawEffectiveBasePrice());
-    m_total = productEffectiveBasePrice();
-    initializeSelections();
+    connect(&m_adding, &CustomizationAdding::changed, this, &CustomizationSheetController::changed);
+    connect(&m_adding, &CustomizationAdding::added, this, &CustomizationSheetController::added);
     updateTotalPrice();
 }
 
-QString CustomizationSheetController::sectionType(const QJsonArray& options)
+void CustomizationSheetController::updateTotalPrice()
 {
-    const QJsonObject first = options.first().toObject();
-    const QJsonValue attribute = first.value(QLatin1String("item_attribute"));
-    if (attribute.isObject() && attribute.toObject().contains(QLatin1String("name")))
-        return attribute.toObject().value(QLatin1String("name")).toVariant().toString();
-    return QStringLiteral("Option");
+    if (!m_pricing.update(m_selection))
+        m_selection.chooseOtherHalf({});
+    emit changed();
 }
 
-SheetSection::Kind CustomizationSheetController::kindOf(const QString& type)
+void CustomizationSheetController::changedBy(bool changed)
 {
-    const QString lower = type.toLower();
-    if (lower.contains(QLatin1String("topping")))
-        return SheetSection::Kind::MultiSelect;
-    if (lower == QLatin1String("crust"))
-        return SheetSection::Kind::Crust;
-    if (isSizeOrWeight(lower))
-        return SheetSection::Kind::Primary;
-    return SheetSection::Kind::Other;
+    if (changed)
+        updateTotalPrice();
 }
-
-void CustomizationSheetController::initializeSelections()
-{
-    if (!variantWeights(m_product).isEmpty())
-        setChoice(kBoxWeight, QString());
-    for (const SheetSection& s : std::as_const(m_sections)) {
-        switch (s.kind) {
-        case SheetSection::Kind::MultiSelect:
-            setChoice(s.group, QStringList());
-            break;
-        case SheetSection::Kind::Crust:
-            setChoice(s.group, QString());
-            break;
-        default:
-            setChoice(s.group,
-                s.options.first().toObject().value(QLatin1String("name")).toVariant().toString());
-        }
-    }
-}
-
-void CustomizationSheetController::setChoice(const QString& key, const QVariant& value)
-{
-    if (!m_choices.contains(key))
-        m_keys.append(key);
-    m_choices.insert(key, value);
-}
-
-const SheetSection* CustomizationSheetController::section(const QString& group) const
-{
-    for (const SheetSection& s : m_sections) {
-        if (s.group == group)
-            return &s;
-    }
-    return nullptr;
-}
-
-std::optional<QJsonObject> CustomizationSheetController::optionNamed(
-    const QJsonArray& options, const QString& name)
-{
-    for (const QJsonValue& v : options) {
-        const QJsonObject o = v.toObject();
-        if (o.value(QLatin1String("name")).toVariant().toString() == name)
-            return o;
-    }
-    return std::nullopt;
-}
-
-void CustomizationSheetController::recompute()
-{
-    updateTotalPrice();
-}
-
-// ---------------------------------------------------------------- controls
 
 void CustomizationSheetController::chooseOption(const QString& group, const QString& option)
 {
-    if (m_choices.value(group).toString() == option && !m_choices.value(group).isNull())
-        return;
-    setChoice(group, option);
-    recompute();
+    changedBy(m_selection.chooseOption(group, option));
 }
 
-void CustomizationSheetController::toggleOption(
-    const QString& group, const QString& option, bool checked)
+void CustomizationSheetController::toggleOption(const QString& group, const QString& option, bool checked)
 {
-    QStringList chosen = m_choices.value(group).toStringList();
-    if (checked)
-        chosen.append(option);
-    else
-        chosen.removeAll(option);
-    setChoice(group, chosen);
-    recompute();
+    changedBy(m_selection.toggleOption(group, option, checked));
 }
 
 void CustomizationSheetController::clearGroup(const QString& group)
 {
-    const SheetSection* s = section(group);
-    if (!s)
-        return;
-    if (s->kind == SheetSection::Kind::MultiSelect)
-        setChoice(group, QStringList());
-    else if (s->kind == SheetSection::Kind::Crust)
-        setChoice(group, QString());
-    recompute();
+    changedBy(m_selection.clearGroup(group));
 }
 
 void CustomizationSheetController::chooseBoxWeight(const QString& variationName)
 {
-    setChoice(kBoxWeight, variationName);
-    recompute();
+    changedBy(m_selection.chooseBoxWeight(variationName));
 }
 
 void CustomizationSheetController::chooseModifier(const QString& groupName, const QString& option)
 {
-    const QString prefix = modifierPrefix(groupName);
-    m_extras.erase(std::remove_if(m_extras.begin(), m_extras.end(),
-                       [&prefix](const QString& e) { return e.startsWith(prefix); }),
-        m_extras.end());
-    m_extras.append(prefix + option);
-    recompute();
+    changedBy(m_selection.chooseModifier(groupName, option));
 }
 
-int CustomizationSheetController::modifierCount(const QString& groupName) const
+void CustomizationSheetController::toggleModifier(const QString& groupName, const QString& option, bool checked)
 {
-    const QString prefix = modifierPrefix(groupName);
-    return int(std::count_if(m_extras.begin(), m_extras.end(),
-        [&prefix](const QString& e) { return e.startsWith(prefix); }));
-}
-
-std::optional<int> CustomizationSheetController::modifierMax(const QString& groupName) const
-{
-    for (const QJsonValue& g : m_product.modifierGroups) {
-        if (g.toObject().value(QLatin1String("name")).toVariant().toString() == groupName)
-            return PriceByChoice::effectiveMaxSelections(g);
-    }
-    return std::nullopt;
-}
-
-void CustomizationSheetController::toggleModifier(
-    const QString& groupName, const QString& option, bool checked)
-{
-    const QString entry = modifierPrefix(groupName) + option;
-    if (!checked) {
-        m_extras.removeAll(entry);
-    } else {
-        const std::optional<int> max = modifierMax(groupName);
-        if (max && modifierCount(groupName) >= *max)
-            return; // the group holds its maximum
-        m_extras.append(entry);
-    }
-    recompute();
+    changedBy(m_selection.toggleModifier(groupName, option, checked));
 }
 
 void CustomizationSheetController::clearModifierGroup(const QString& groupName)
 {
-    const QString prefix = modifierPrefix(groupName);
-    m_extras.erase(std::remove_if(m_extras.begin(), m_extras.end(),
-                       [&prefix](const QString& e) { return e.startsWith(prefix); }),
-        m_extras.end());
-    recompute();
+    changedBy(m_selection.clearModifierGroup(groupName));
 }
 
 void CustomizationSheetController::toggleExtra(const QString& name, bool checked)
 {
-    if (checked)
-        m_extras.append(name);
-    else
-        m_extras.removeAll(name);
-    recompute();
+    changedBy(m_selection.toggleExtra(name, checked));
 }
 
 void CustomizationSheetController::clearModifiers()
 {
-    m_extras.clear();
-    recompute();
+    changedBy(m_selection.clearModifiers());
 }
 
 void CustomizationSheetController::toggleAddon(const QString& addonName, bool checked)
 {
-    const QLatin1String key("addon_item_name");
-    if (checked) {
-        for (const QJsonValue& a : m_product.addons) {
-            if (a.toObject().value(key).toString() == addonName) {
-                m_addons.append(a.toObject());
-                break;
-            }
-        }
-    } else {
-        m_addons.erase(std::remove_if(m_addons.begin(), m_addons.end(),
-                           [&](const QJsonObject& a) { return a.value(key).toString() == addonName; }),
-            m_addons.end());
-    }
-    recompute();
+    changedBy(m_selection.toggleAddon(addonName, checked));
 }
 
 void CustomizationSheetController::clearAddons()
 {
-    m_addons.clear();
-    recompute();
+    changedBy(m_selection.clearAddons());
 }
 
 void CustomizationSheetController::setHalfHalf(bool on)
 {
-    m_halfHalf = on;
-    if (!on)
-        m_otherHalf.reset();
-    recompute();
+    changedBy(m_selection.setHalfHalf(on));
 }
 
 void CustomizationSheetController::chooseOtherHalf(const ProductPtr& other)
 {
-    m_otherHalf = other;
-    recompute();
+    changedBy(m_selection.chooseOtherHalf(other));
 }
 
 void CustomizationSheetController::chooseOtherHalfById(const QString& productId)
 {
-    const QList<ProductPtr> candidates
-        = halfCandidates(m_services.menuLists ? m_services.menuLists() : QList<QList<ProductPtr>>());
-    for (const ProductPtr& p : candidates) {
+    for (const ProductPtr& p : m_rows.halfCandidates()) {
         if (p->id == productId) {
             chooseOtherHalf(p);
             return;

@@ -1,17 +1,21 @@
 #pragma once
 
-#include "ItemAvailabilityCheck.h"
+#include "CustomizationAdding.h"
+#include "CustomizationPricing.h"
+#include "CustomizationRows.h"
+#include "CustomizationSelection.h"
 #include "Product.h"
 #include "SheetPricing.h"
 #include "SheetSection.h"
 #include "SheetServices.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -20,9 +24,10 @@
 #include <memory>
 #include <optional>
 
-// The customisation sheet's choices and live total for one product: which
-// kind of section each variation group is, the first choices, what each
-// control changes, and the price of the current choices.
+// The customisation sheet for one product, as its QML reads it: the
+// selection (CustomizationSelection), its prices (CustomizationPricing), the
+// rows drawn (CustomizationRows) and the add button (CustomizationAdding).
+// The controller wires them and forwards what the sheet and callers read.
 class CustomizationSheetController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -43,24 +48,29 @@ class CustomizationSheetController : public QObject {
     Q_PROPERTY(QVariantList boxWeightRows READ boxWeightRows NOTIFY changed)
     Q_PROPERTY(QVariantMap halfHalfView READ halfHalfView NOTIFY changed)
 public:
-    using ProductPtr = std::shared_ptr<const Product>;
+    using ProductPtr = CustomizationSelection::ProductPtr;
 
     CustomizationSheetController(Product product, SheetPricing pricing, QObject* parent = nullptr);
 
     const Product& product() const { return m_product; }
-    const QList<SheetSection>& sections() const { return m_sections; }
-    // Keys in the order first set: "box_weight" first when present.
-    QStringList choiceKeys() const { return m_keys; }
-    QVariant choice(const QString& key) const { return m_choices.value(key); }
-    QStringList selectedExtras() const { return m_extras; }
-    QList<QJsonObject> selectedAddons() const { return m_addons; }
-    double totalPrice() const { return m_total; }
-    bool choicePriced() const { return m_choicePriced; }
-    bool halfHalfMode() const { return m_halfHalf; }
-    ProductPtr otherHalf() const { return m_otherHalf; }
-    std::optional<QString> primarySelection() const { return m_primary; }
+    CustomizationSelection& selection() { return m_selection; }
+    const CustomizationPricing& pricing() const { return m_pricing; }
+    CustomizationAdding& adding() { return m_adding; }
+    const CustomizationRows& rows() const { return m_rows; }
 
-    // ---- controls
+    const QList<SheetSection>& sections() const { return m_selection.sections(); }
+    // Keys in the order first set: "box_weight" first when present.
+    QStringList choiceKeys() const { return m_selection.choiceKeys(); }
+    QVariant choice(const QString& key) const { return m_selection.choice(key); }
+    QStringList selectedExtras() const { return m_selection.extras(); }
+    QList<QJsonObject> selectedAddons() const { return m_selection.addons(); }
+    double totalPrice() const { return m_pricing.totalPrice(); }
+    bool choicePriced() const { return m_pricing.choicePriced(); }
+    bool halfHalfMode() const { return m_selection.halfHalfMode(); }
+    ProductPtr otherHalf() const { return m_selection.otherHalf(); }
+    std::optional<QString> primarySelection() const { return m_pricing.primarySelection(); }
+
+    // ---- controls: each prices the selection again when it changed it
     Q_INVOKABLE void chooseOption(const QString& group, const QString& option);
     Q_INVOKABLE void toggleOption(const QString& group, const QString& option, bool checked);
     Q_INVOKABLE void clearGroup(const QString& group);
@@ -74,63 +84,54 @@ public:
     Q_INVOKABLE void clearAddons();
     Q_INVOKABLE void setHalfHalf(bool on);
     void chooseOtherHalf(const ProductPtr& other);
+    Q_INVOKABLE void chooseOtherHalfById(const QString& productId);
 
     // ---- checks and adding
     void setServices(SheetServices services) { m_services = std::move(services); }
-    QString validationMessage() const { return m_validationMessage; }
-    bool isChecking() const { return m_checking; }
-    // Products priced by choice: the first required group still short of
-    // its minimum; empty otherwise.
-    QString firstUnmetChoiceMessage() const;
-    // What the add button still needs, in the order it is named.
-    QStringList missingChoices() const;
-    // The line's customisation map and the order of its keys.
-    QJsonObject customizations(QStringList* keyOrder = nullptr) const;
-    std::optional<qint64> variantIdFrom(const QJsonObject& customizations) const;
-    static QString normalizeAttributeName(const QString& type);
-    // The add button: names what is missing, or asks the back office and
-    // hands the line to the cart. One press gives at most one line.
-    QCoro::Task<> addToCart();
+    QString validationMessage() const { return m_adding.validationMessage(); }
+    bool isChecking() const { return m_adding.isChecking(); }
+    QString firstUnmetChoiceMessage() const { return m_adding.firstUnmetChoiceMessage(); }
+    QStringList missingChoices() const { return m_adding.missingChoices(); }
+    QJsonObject customizations(QStringList* keyOrder = nullptr) const { return m_adding.customizations(keyOrder); }
+    std::optional<qint64> variantIdFrom(const QJsonObject& customizations) const
+    {
+        return m_adding.variantIdFrom(customizations);
+    }
+    static QString normalizeAttributeName(const QString& type) { return CustomizationAdding::normalizeAttributeName(type); }
+    QCoro::Task<> addToCart() { return m_adding.addToCart(); }
+    Q_INVOKABLE void requestAdd() { addToCart(); }
 
     // ---- what the sheet draws
     QString productName() const { return m_product.name; }
     int spiceLevel() const { return m_product.spiceLevel; }
-    // Shown variation groups: group, title, required, kind ("multi",
-    // "crust", "radio"), canClear and options {name, price, chosen}.
-    QVariantList sectionRows() const;
-    // Modifier groups with options: name, subtitle, required, multiple,
-    // canClear and options {name, price, chosen, disabled}.
-    QVariantList modifierGroupRows() const;
-    // Add-ons: name (with its variations), price, chosen.
-    QVariantList addonRows() const;
-    QString addButtonText() const;
-    bool anyAddonChosen() const { return !m_addons.isEmpty(); }
-    // Box weights: name, price, chosen.
-    QVariantList boxWeightRows() const;
-    // The Half & Half section: shown, info (the line shown instead of the
-    // card), mode, firstHalf, otherHalf, candidatesTitle, candidates {id,
-    // name, price, chosen}, summary, ruleText.
-    QVariantMap halfHalfView() const;
-    Q_INVOKABLE void chooseOtherHalfById(const QString& productId);
-    Q_INVOKABLE void requestAdd() { addToCart(); }
+    QVariantList sectionRows() const { return m_rows.sectionRows(); }
+    QVariantList modifierGroupRows() const { return m_rows.modifierGroupRows(); }
+    QVariantList addonRows() const { return m_rows.addonRows(); }
+    QString addButtonText() const { return m_rows.addButtonText(); }
+    bool anyAddonChosen() const { return !m_selection.addons().isEmpty(); }
+    QVariantList boxWeightRows() const { return m_rows.boxWeightRows(); }
+    QVariantMap halfHalfView() const { return m_rows.halfHalfView(); }
 
     // ---- pricing
-    double effectiveBaseFor(const Product& product) const;
-    double rawEffectiveBasePrice() const { return effectiveBaseFor(m_product); }
-    double productEffectiveBasePrice() const;
-    double variationEffectivePrice(const QJsonObject& option) const;
-    std::optional<double> halfBasePrice(const Product& product, const std::optional<QString>& name) const;
-    double halfPairPrice(double a, double b) const;
-    // The products that can be the other half, from the menu's lists.
-    QList<ProductPtr> halfCandidates(const QList<QList<ProductPtr>>& menuLists) const;
+    double effectiveBaseFor(const Product& product) const { return m_pricing.effectiveBaseFor(product); }
+    double rawEffectiveBasePrice() const { return m_pricing.rawEffectiveBasePrice(); }
+    double productEffectiveBasePrice() const { return m_pricing.productEffectiveBasePrice(); }
+    double variationEffectivePrice(const QJsonObject& option) const { return m_pricing.variationEffectivePrice(option); }
+    std::optional<double> halfBasePrice(const Product& product, const std::optional<QString>& name) const
+    {
+        return m_pricing.halfBasePrice(product, name);
+    }
+    double halfPairPrice(double a, double b) const { return m_pricing.halfPairPrice(a, b); }
+    QList<ProductPtr> halfCandidates(const QList<QList<ProductPtr>>& menuLists) const
+    {
+        return m_pricing.halfCandidates(menuLists);
+    }
+    // Prices the current selection and tells the sheet.
     void updateTotalPrice();
 
-    // A price value: a number as it is, anything else read from its text, 0
-    // when that is not a number.
-    static double priceValue(const QJsonValue& value);
-    // The attribute type of a variation group; "Option" without one.
-    static QString sectionType(const QJsonArray& options);
-    static SheetSection::Kind kindOf(const QString& type);
+    static double priceValue(const QJsonValue& value) { return CustomizationPricing::priceValue(value); }
+    static QString sectionType(const QJsonArray& options) { return CustomizationSelection::sectionType(options); }
+    static SheetSection::Kind kindOf(const QString& type) { return CustomizationSelection::kindOf(type); }
 
 signals:
     void changed();
@@ -138,27 +139,13 @@ signals:
     void added();
 
 private:
-    void initializeSelections();
-    void setChoice(const QString& key, const QVariant& value);
-    const SheetSection* section(const QString& group) const;
-    static std::optional<QJsonObject> optionNamed(const QJsonArray& options, const QString& name);
-    int modifierCount(const QString& groupName) const;
-    std::optional<int> modifierMax(const QString& groupName) const;
-    void recompute();
+    // After a control: price again when the selection changed.
+    void changedBy(bool changed);
 
     Product m_product;
-    SheetPricing m_pricing;
-    QList<SheetSection> m_sections;
-    QStringList m_keys;
-    QHash<QString, QVariant> m_choices;
-    QStringList m_extras;
-    QList<QJsonObject> m_addons;
-    double m_total = 0;
-    bool m_choicePriced = false;
-    bool m_halfHalf = false;
-    ProductPtr m_otherHalf;
-    std::optional<QString> m_primary;
     SheetServices m_services;
-    QString m_validationMessage;
-    bool m_checking = false;
+    CustomizationSelection m_selection;
+    CustomizationPricing m_pricing;
+    CustomizationAdding m_adding;
+    CustomizationRows m_rows;
 };

@@ -1,5 +1,4 @@
-// What the sheet draws: the rows and views QML reads.
-#include "CustomizationSheetController.h"
+#include "CustomizationRows.h"
 
 #include "AppConfig.h"
 #include "JsonRead.h"
@@ -17,14 +16,30 @@ QString money(double value)
 }
 }
 
-QVariantList CustomizationSheetController::sectionRows() const
+CustomizationRows::CustomizationRows(const Product& product, const CustomizationSelection& selection,
+    const CustomizationPricing& pricing, const CustomizationAdding& adding, const SheetServices& services)
+    : m_product(product)
+    , m_selection(selection)
+    , m_pricing(pricing)
+    , m_adding(adding)
+    , m_services(services)
+{
+}
+
+QList<CustomizationSelection::ProductPtr> CustomizationRows::halfCandidates() const
+{
+    return m_pricing.halfCandidates(
+        m_services.menuLists ? m_services.menuLists() : QList<QList<CustomizationSelection::ProductPtr>>());
+}
+
+QVariantList CustomizationRows::sectionRows() const
 {
     QVariantList rows;
-    const double base = productEffectiveBasePrice();
-    for (const SheetSection& s : m_sections) {
+    const double base = m_pricing.productEffectiveBasePrice();
+    for (const SheetSection& s : m_selection.sections()) {
         if (s.hidden)
             continue;
-        const QVariant chosen = m_choices.value(s.group);
+        const QVariant chosen = m_selection.choice(s.group);
         const bool multi = s.kind == SheetSection::Kind::MultiSelect;
         QVariantList options;
         for (const QJsonValue& v : s.options) {
@@ -52,7 +67,7 @@ QVariantList CustomizationSheetController::sectionRows() const
     return rows;
 }
 
-QVariantList CustomizationSheetController::modifierGroupRows() const
+QVariantList CustomizationRows::modifierGroupRows() const
 {
     QVariantList rows;
     for (const QJsonValue& g : m_product.modifierGroups) {
@@ -62,7 +77,7 @@ QVariantList CustomizationSheetController::modifierGroupRows() const
             continue;
         const QString raw = group.value(QLatin1String("name")).toVariant().toString();
         const QString name = raw.isEmpty() ? QStringLiteral("Modifiers") : raw;
-        const bool choiceGroup = m_choicePriced && g.isObject() && PriceByChoice::isChoiceGroup(g);
+        const bool choiceGroup = m_pricing.choicePriced() && g.isObject() && PriceByChoice::isChoiceGroup(g);
         const int minimum = choiceGroup ? PriceByChoice::effectiveMinSelections(g) : minimumOf(group);
         const QJsonValue maxValue = group.value(QLatin1String("max_selections"));
         const std::optional<int> maxRead = choiceGroup ? PriceByChoice::effectiveMaxSelections(g)
@@ -82,17 +97,17 @@ QVariantList CustomizationSheetController::modifierGroupRows() const
                                : QStringLiteral("Choose up to %1").arg(maximum);
         const QString subtitle
             = (required && minimum > 0 ? QStringLiteral("* Required - ") : QString()) + rule;
-        const int count = modifierCount(name);
+        const int count = m_selection.modifierCount(name);
         QVariantList options;
         bool firstChosenSeen = false;
         for (const QJsonValue& m : modifiers) {
             const QString option = m.toObject().value(QLatin1String("name")).toString();
-            const bool chosen = m_extras.contains(modifierPrefix(name) + option);
-            const double price = priceValue(m.toObject().value(QLatin1String("convert_price")));
+            const bool chosen = m_selection.extras().contains(modifierPrefix(name) + option);
+            const double price = CustomizationPricing::priceValue(m.toObject().value(QLatin1String("convert_price")));
             const bool shownChosen = multiple ? chosen : (chosen && !firstChosenSeen);
             firstChosenSeen = firstChosenSeen || chosen;
             options.append(QVariantMap { { QStringLiteral("name"), option },
-                { QStringLiteral("price"), m_choicePriced && price <= 0 ? QString() : money(price) },
+                { QStringLiteral("price"), m_pricing.choicePriced() && price <= 0 ? QString() : money(price) },
                 { QStringLiteral("chosen"), shownChosen },
                 { QStringLiteral("disabled"), multiple && !chosen && hasMax && count >= maximum } });
         }
@@ -104,7 +119,7 @@ QVariantList CustomizationSheetController::modifierGroupRows() const
     return rows;
 }
 
-QVariantList CustomizationSheetController::addonRows() const
+QVariantList CustomizationRows::addonRows() const
 {
     QVariantList rows;
     for (const QJsonValue& v : m_product.addons) {
@@ -116,68 +131,70 @@ QVariantList CustomizationSheetController::addonRows() const
         const QJsonValue priceField = present(a.value(QLatin1String("total_convert_price")))
             ? a.value(QLatin1String("total_convert_price"))
             : a.value(QLatin1String("addon_item_convert_price"));
-        const double price = priceValue(priceField);
-        const bool chosen = std::any_of(m_addons.begin(), m_addons.end(), [&name](const QJsonObject& c) {
+        const double price = CustomizationPricing::priceValue(priceField);
+        const bool chosen = std::any_of(m_selection.addons().begin(), m_selection.addons().end(), [&name](const QJsonObject& c) {
             return c.value(QLatin1String("addon_item_name")).toString() == name;
         });
         rows.append(QVariantMap { { QStringLiteral("key"), name },
             { QStringLiteral("name"),
                 variations.isEmpty() ? name : name + QStringLiteral(" - ") + variations.join(QStringLiteral(", ")) },
-            { QStringLiteral("price"), m_choicePriced && price <= 0 ? QString() : money(price) },
+            { QStringLiteral("price"), m_pricing.choicePriced() && price <= 0 ? QString() : money(price) },
             { QStringLiteral("chosen"), chosen } });
     }
     return rows;
 }
 
-QString CustomizationSheetController::addButtonText() const
+QString CustomizationRows::addButtonText() const
 {
-    if (!firstUnmetChoiceMessage().isEmpty())
+    if (!m_adding.firstUnmetChoiceMessage().isEmpty())
         return QStringLiteral("Select an option");
-    return QStringLiteral("Add to Cart - ") + money(m_total);
+    return QStringLiteral("Add to Cart - ") + money(m_pricing.totalPrice());
 }
 
-QVariantList CustomizationSheetController::boxWeightRows() const
+QVariantList CustomizationRows::boxWeightRows() const
 {
     QVariantList rows;
-    const QString chosen = m_choices.value(kBoxWeight).toString();
+    const QString chosen = m_selection.choice(kBoxWeight).toString();
     for (const QJsonValue& w : variantWeights(m_product)) {
         const QJsonObject record = w.toObject();
         const QString name = record.value(QLatin1String("variation_name")).toVariant().toString();
         rows.append(QVariantMap { { QStringLiteral("name"), name },
             { QStringLiteral("price"),
-                money(productEffectiveBasePrice() + strictPrice(record.value(QLatin1String("price")), name)) },
+                money(m_pricing.productEffectiveBasePrice() + strictPrice(record.value(QLatin1String("price")), name)) },
             { QStringLiteral("chosen"), !chosen.isEmpty() && chosen == name } });
     }
     return rows;
 }
 
-QVariantMap CustomizationSheetController::halfHalfView() const
+QVariantMap CustomizationRows::halfHalfView() const
 {
     QVariantMap view;
-    const bool allowed = m_product.allowHalfHalf || m_halfHalf;
+    const bool halfHalf = m_selection.halfHalfMode();
+    const CustomizationSelection::ProductPtr& other = m_selection.otherHalf();
+    const std::optional<QString> primary = m_pricing.primarySelection();
+    const bool allowed = m_product.allowHalfHalf || halfHalf;
     view.insert(QStringLiteral("shown"), allowed);
     if (!allowed)
         return view;
-    const QString sizeText = m_primary ? QStringLiteral(" in ") + *m_primary : QString();
-    const QString rule = m_pricing.halfHalfRule == QLatin1String("average")
+    const QString sizeText = primary ? QStringLiteral(" in ") + *primary : QString();
+    const QString rule = m_pricing.inputs().halfHalfRule == QLatin1String("average")
         ? QStringLiteral("Priced at the average of the two halves.")
         : QStringLiteral("Priced at whichever half costs more.");
-    const QList<ProductPtr> candidates
-        = halfCandidates(m_services.menuLists ? m_services.menuLists() : QList<QList<ProductPtr>>());
-    if (candidates.isEmpty() && !m_halfHalf) {
+    const QList<CustomizationSelection::ProductPtr> candidates = halfCandidates();
+    if (candidates.isEmpty() && !halfHalf) {
         view.insert(QStringLiteral("info"),
             QStringLiteral("Half & Half is on for this pizza, but no other pizza") + sizeText
                 + QStringLiteral(" in this category has it enabled. Turn on \"Allow Half & Half\" for at "
                                  "least one more pizza that offers the same size."));
         return view;
     }
-    view.insert(QStringLiteral("mode"), m_halfHalf);
+    view.insert(QStringLiteral("mode"), halfHalf);
     view.insert(QStringLiteral("ruleText"), rule);
     view.insert(QStringLiteral("intro"),
         QStringLiteral("Choose Half & Half to put two different pizzas on one base. ") + rule);
     view.insert(QStringLiteral("firstHalf"), QStringLiteral("First half: ") + m_product.name);
     view.insert(QStringLiteral("otherHalf"),
-        m_otherHalf ? QStringLiteral("Other half: ") + m_otherHalf->name
+        other ? QStringLiteral("Other half: ") + other->name
                     : QStringLiteral("Other half: choose one below"));
     view.insert(QStringLiteral("candidatesTitle"),
         candidates.isEmpty()
@@ -185,14 +202,14 @@ QVariantMap CustomizationSheetController::halfHalfView() const
             : QStringLiteral("Pizzas available") + sizeText
                 + QStringLiteral(" (price shown is the whole pizza):"));
     QVariantList rows;
-    for (const ProductPtr& p : candidates)
+    for (const CustomizationSelection::ProductPtr& p : candidates)
         rows.append(QVariantMap { { QStringLiteral("id"), p->id }, { QStringLiteral("name"), p->name },
-            { QStringLiteral("price"), money(halfBasePrice(*p, m_primary).value_or(0)) },
-            { QStringLiteral("chosen"), m_otherHalf && m_otherHalf->id == p->id } });
+            { QStringLiteral("price"), money(m_pricing.halfBasePrice(*p, primary).value_or(0)) },
+            { QStringLiteral("chosen"), other && other->id == p->id } });
     view.insert(QStringLiteral("candidates"), rows);
-    if (m_otherHalf)
+    if (other)
         view.insert(QStringLiteral("summary"),
-            QStringLiteral("1/2 ") + m_product.name + QStringLiteral(" + 1/2 ") + m_otherHalf->name
+            QStringLiteral("1/2 ") + m_product.name + QStringLiteral(" + 1/2 ") + other->name
                 + QLatin1Char('\n') + rule);
     return view;
 }

@@ -1,6 +1,4 @@
-// The sheet's prices: the base by order type and section, variations,
-// Half & Half, and the live total of the current choices.
-#include "CustomizationSheetController.h"
+#include "CustomizationPricing.h"
 
 #include "MoneyRounding.h"
 #include "OrderStates.h"
@@ -13,7 +11,15 @@
 
 using namespace SheetValues;
 
-double CustomizationSheetController::priceValue(const QJsonValue& value)
+CustomizationPricing::CustomizationPricing(const Product& product, SheetPricing pricing)
+    : m_product(product)
+    , m_pricing(std::move(pricing))
+{
+    m_choicePriced = PriceByChoice::isChoicePriced(m_product, rawEffectiveBasePrice());
+    m_total = productEffectiveBasePrice();
+}
+
+double CustomizationPricing::priceValue(const QJsonValue& value)
 {
     if (value.isDouble())
         return value.toDouble();
@@ -22,19 +28,19 @@ double CustomizationSheetController::priceValue(const QJsonValue& value)
     return ok ? d : 0;
 }
 
-double CustomizationSheetController::effectiveBaseFor(const Product& product) const
+double CustomizationPricing::effectiveBaseFor(const Product& product) const
 {
     if (!m_pricing.orderType || !m_pricing.sectionKnown)
         return priceValue(product.flatPrice);
     return product.getEffectivePrice(m_pricing.orderType, m_pricing.sectionId);
 }
 
-double CustomizationSheetController::productEffectiveBasePrice() const
+double CustomizationPricing::productEffectiveBasePrice() const
 {
     return m_choicePriced ? 0 : rawEffectiveBasePrice();
 }
 
-double CustomizationSheetController::variationEffectivePrice(const QJsonObject& option) const
+double CustomizationPricing::variationEffectivePrice(const QJsonObject& option) const
 {
     const double fallback = priceValue(
         option.contains(QLatin1String("price")) ? option.value(QLatin1String("price")) : QJsonValue("0"));
@@ -77,7 +83,7 @@ double CustomizationSheetController::variationEffectivePrice(const QJsonObject& 
     return fallback;
 }
 
-std::optional<double> CustomizationSheetController::halfBasePrice(
+std::optional<double> CustomizationPricing::halfBasePrice(
     const Product& product, const std::optional<QString>& name) const
 {
     const double base = effectiveBaseFor(product);
@@ -87,22 +93,22 @@ std::optional<double> CustomizationSheetController::halfBasePrice(
         const QJsonArray options = it.value().toArray();
         if (options.isEmpty())
             continue;
-        const QString lower = sectionType(options).toLower();
+        const QString lower = CustomizationSelection::sectionType(options).toLower();
         if (!isSizeOrWeight(lower) && lower != QLatin1String("crust"))
             continue;
-        if (const auto option = optionNamed(options, *name))
+        if (const auto option = CustomizationSelection::optionNamed(options, *name))
             return base + variationEffectivePrice(*option);
     }
     return std::nullopt;
 }
 
-double CustomizationSheetController::halfPairPrice(double a, double b) const
+double CustomizationPricing::halfPairPrice(double a, double b) const
 {
     const double pair = m_pricing.halfHalfRule == QLatin1String("average") ? (a + b) / 2 : std::max(a, b);
     return MoneyRounding::round(pair);
 }
 
-QList<CustomizationSheetController::ProductPtr> CustomizationSheetController::halfCandidates(
+QList<CustomizationPricing::ProductPtr> CustomizationPricing::halfCandidates(
     const QList<QList<ProductPtr>>& menuLists) const
 {
     QList<ProductPtr> out;
@@ -121,12 +127,12 @@ QList<CustomizationSheetController::ProductPtr> CustomizationSheetController::ha
     return out;
 }
 
-void CustomizationSheetController::updateTotalPrice()
+bool CustomizationPricing::update(const CustomizationSelection& selection)
 {
     const double base = productEffectiveBasePrice();
     double total = base;
     bool boxPriced = false;
-    const QString box = m_choices.value(kBoxWeight).toString();
+    const QString box = selection.choice(kBoxWeight).toString();
     if (!box.isEmpty()) {
         for (const QJsonValue& w : variantWeights(m_product)) {
             if (w.toObject().value(QLatin1String("variation_name")).toVariant().toString() == box) {
@@ -139,43 +145,44 @@ void CustomizationSheetController::updateTotalPrice()
     }
     if (!boxPriced) {
         m_primary.reset();
-        for (const SheetSection& s : std::as_const(m_sections)) {
+        for (const SheetSection& s : selection.sections()) {
             const QString lower = s.type.toLower();
-            const QVariant chosen = m_choices.value(s.group);
+            const QVariant chosen = selection.choice(s.group);
             if (!isSizeOrWeight(lower) || chosen.userType() != QMetaType::QString
                 || chosen.toString().isEmpty())
                 continue;
-            if (const auto option = optionNamed(s.options, chosen.toString())) {
+            if (const auto option = CustomizationSelection::optionNamed(s.options, chosen.toString())) {
                 total = base + variationEffectivePrice(*option);
                 m_primary = chosen.toString();
                 break;
             }
         }
     }
-    if (m_otherHalf) {
-        if (const auto half = halfBasePrice(*m_otherHalf, m_primary))
+    bool otherHalfFits = true;
+    if (const ProductPtr& other = selection.otherHalf()) {
+        if (const auto half = halfBasePrice(*other, m_primary))
             total = halfPairPrice(total, *half);
         else
-            m_otherHalf.reset(); // no such size on the other half
+            otherHalfFits = false; // no such size on the other half
     }
-    for (const SheetSection& s : std::as_const(m_sections)) {
+    for (const SheetSection& s : selection.sections()) {
         const QString lower = s.type.toLower();
-        const QVariant chosen = m_choices.value(s.group);
+        const QVariant chosen = selection.choice(s.group);
         if (isSizeOrWeight(lower))
             continue;
         if (chosen.userType() == QMetaType::QString) {
             if (chosen.toString().isEmpty())
                 continue;
-            if (const auto option = optionNamed(s.options, chosen.toString()))
+            if (const auto option = CustomizationSelection::optionNamed(s.options, chosen.toString()))
                 total += variationEffectivePrice(*option);
         } else {
             for (const QString& name : chosen.toStringList()) {
-                if (const auto option = optionNamed(s.options, name))
+                if (const auto option = CustomizationSelection::optionNamed(s.options, name))
                     total += strictPrice(option->value(QLatin1String("price")), name);
             }
         }
     }
-    for (const QString& entry : std::as_const(m_extras)) {
+    for (const QString& entry : selection.extras()) {
         if (m_choicePriced) {
             if (const auto option = PriceByChoice::resolveSelectedOption(
                     entry, m_product.extras, m_product.modifierGroups)) {
@@ -191,7 +198,7 @@ void CustomizationSheetController::updateTotalPrice()
             }
         }
     }
-    for (const QJsonObject& chosen : std::as_const(m_addons)) {
+    for (const QJsonObject& chosen : selection.addons()) {
         const QString name = chosen.value(QLatin1String("addon_item_name")).toString();
         for (const QJsonValue& a : m_product.addons) {
             const QJsonObject record = a.toObject();
@@ -205,5 +212,5 @@ void CustomizationSheetController::updateTotalPrice()
         }
     }
     m_total = total;
-    emit changed();
+    return otherHalfFits;
 }

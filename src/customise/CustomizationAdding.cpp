@@ -1,10 +1,9 @@
-// The add button: what is still missing, the line's customisation map,
-// the availability check and the hand-over to the cart.
-#include "CustomizationSheetController.h"
+#include "CustomizationAdding.h"
 
 #include "PriceByChoice.h"
 #include "SheetValues.h"
 
+#include <QJsonArray>
 #include <QPointer>
 
 using namespace SheetValues;
@@ -23,7 +22,17 @@ QString mapKeyFor(const QString& lowerType)
 }
 }
 
-QString CustomizationSheetController::normalizeAttributeName(const QString& type)
+CustomizationAdding::CustomizationAdding(const Product& product, const CustomizationSelection& selection,
+    const CustomizationPricing& pricing, const SheetServices& services, QObject* parent)
+    : QObject(parent)
+    , m_product(product)
+    , m_selection(selection)
+    , m_pricing(pricing)
+    , m_services(services)
+{
+}
+
+QString CustomizationAdding::normalizeAttributeName(const QString& type)
 {
     if (const QString key = mapKeyFor(type.toLower()); !key.isEmpty())
         return key;
@@ -42,9 +51,9 @@ QString CustomizationSheetController::normalizeAttributeName(const QString& type
     return out;
 }
 
-QString CustomizationSheetController::firstUnmetChoiceMessage() const
+QString CustomizationAdding::firstUnmetChoiceMessage() const
 {
-    if (!m_choicePriced)
+    if (!m_pricing.choicePriced())
         return {};
     for (const QJsonValue& g : m_product.modifierGroups) {
         if (!g.isObject() || !PriceByChoice::isActive(g) || !PriceByChoice::isGroupRequired(g)
@@ -53,7 +62,7 @@ QString CustomizationSheetController::firstUnmetChoiceMessage() const
         const QString name = g.toObject().value(QLatin1String("name")).toVariant().toString();
         const QString groupName = name.isEmpty() ? QStringLiteral("Modifiers") : name;
         const int minimum = PriceByChoice::effectiveMinSelections(g);
-        if (modifierCount(groupName) < minimum)
+        if (m_selection.modifierCount(groupName) < minimum)
             return minimum <= 1
                 ? QStringLiteral("Choose: ") + groupName
                 : QStringLiteral("Choose at least %1: %2").arg(minimum).arg(groupName);
@@ -61,15 +70,15 @@ QString CustomizationSheetController::firstUnmetChoiceMessage() const
     return {};
 }
 
-QStringList CustomizationSheetController::missingChoices() const
+QStringList CustomizationAdding::missingChoices() const
 {
     QStringList missing;
     if (m_product.weightConfig
         && m_product.weightConfig->value(QLatin1String("has_fixed_variants")) == QJsonValue(true)
-        && !variantWeights(m_product).isEmpty() && m_choices.value(kBoxWeight).toString().isEmpty())
+        && !variantWeights(m_product).isEmpty() && m_selection.choice(kBoxWeight).toString().isEmpty())
         missing.append(QStringLiteral("Box Weight"));
-    for (const SheetSection& s : m_sections) {
-        const QVariant chosen = m_choices.value(s.group);
+    for (const SheetSection& s : m_selection.sections()) {
+        const QVariant chosen = m_selection.choice(s.group);
         if (s.required && chosen.userType() != QMetaType::QStringList && chosen.toString().isEmpty())
             missing.append(s.title);
     }
@@ -77,7 +86,7 @@ QStringList CustomizationSheetController::missingChoices() const
         const QJsonObject group = g.toObject();
         const QString raw = group.value(QLatin1String("name")).toVariant().toString();
         const QString name = raw.isEmpty() ? QStringLiteral("Modifiers") : raw;
-        bool required = m_choicePriced && g.isObject() && PriceByChoice::isActive(g)
+        bool required = m_pricing.choicePriced() && g.isObject() && PriceByChoice::isActive(g)
             && PriceByChoice::isGroupRequired(g);
         if (required && PriceByChoice::activeOptions(g).isEmpty())
             continue;
@@ -91,19 +100,19 @@ QStringList CustomizationSheetController::missingChoices() const
         int count = 0;
         for (const QJsonValue& m : group.value(QLatin1String("modifiers")).toArray()) {
             const QString option = m.toObject().value(QLatin1String("name")).toString();
-            if (m_extras.contains(option) || m_extras.contains(modifierPrefix(name) + option))
+            if (m_selection.extras().contains(option) || m_selection.extras().contains(modifierPrefix(name) + option))
                 ++count;
         }
         if (count < minimum)
             missing.append(minimum == 1 ? QStringLiteral("at least 1 ") + name
                                         : QStringLiteral("at least %1 from %2").arg(minimum).arg(name));
     }
-    if (m_halfHalf && !m_otherHalf)
+    if (m_selection.halfHalfMode() && !m_selection.otherHalf())
         missing.append(QStringLiteral("the pizza for the other half"));
     return missing;
 }
 
-QJsonObject CustomizationSheetController::customizations(QStringList* keyOrder) const
+QJsonObject CustomizationAdding::customizations(QStringList* keyOrder) const
 {
     QJsonObject map;
     QStringList order;
@@ -112,7 +121,7 @@ QJsonObject CustomizationSheetController::customizations(QStringList* keyOrder) 
             order.append(key);
         map.insert(key, value);
     };
-    const QString box = m_choices.value(kBoxWeight).toString();
+    const QString box = m_selection.choice(kBoxWeight).toString();
     if (!box.isEmpty()) {
         put(QStringLiteral("boxWeight"), box);
         for (const QJsonValue& w : variantWeights(m_product)) {
@@ -125,8 +134,8 @@ QJsonObject CustomizationSheetController::customizations(QStringList* keyOrder) 
         }
     }
     QJsonArray variations;
-    for (const SheetSection& s : m_sections) {
-        const QVariant chosen = m_choices.value(s.group);
+    for (const SheetSection& s : m_selection.sections()) {
+        const QVariant chosen = m_selection.choice(s.group);
         const QString key = normalizeAttributeName(s.type);
         const auto record = [&s](const QString& name) {
             return QJsonObject { { QStringLiteral("variation_name"), s.type },
@@ -144,33 +153,33 @@ QJsonObject CustomizationSheetController::customizations(QStringList* keyOrder) 
             variations.append(record(chosen.toString()));
         }
     }
-    if (!m_extras.isEmpty())
-        put(QStringLiteral("extras"), QJsonArray::fromStringList(m_extras));
-    if (!m_addons.isEmpty()) {
+    if (!m_selection.extras().isEmpty())
+        put(QStringLiteral("extras"), QJsonArray::fromStringList(m_selection.extras()));
+    if (!m_selection.addons().isEmpty()) {
         QJsonArray addons;
-        for (const QJsonObject& a : m_addons)
+        for (const QJsonObject& a : m_selection.addons())
             addons.append(a);
         put(QStringLiteral("addons"), addons);
     }
-    if (m_choicePriced)
+    if (m_pricing.choicePriced())
         put(QStringLiteral("price_by_choice"), true);
-    if (m_otherHalf) {
+    if (const CustomizationSelection::ProductPtr& other = m_selection.otherHalf()) {
         put(QStringLiteral("halfHalf"),
-            QJsonObject { { QStringLiteral("product_id"), m_otherHalf->id },
-                { QStringLiteral("name"), m_otherHalf->name } });
+            QJsonObject { { QStringLiteral("product_id"), other->id },
+                { QStringLiteral("name"), other->name } });
         variations.append(QJsonObject { { QStringLiteral("variation_name"), QStringLiteral("Half & Half") },
             { QStringLiteral("name"),
-                QStringLiteral("1/2 ") + m_product.name + QStringLiteral(" + 1/2 ") + m_otherHalf->name } });
+                QStringLiteral("1/2 ") + m_product.name + QStringLiteral(" + 1/2 ") + other->name } });
     }
     if (!variations.isEmpty())
         put(QStringLiteral("variations"), variations);
-    put(QStringLiteral("totalPrice"), QString::number(m_total, 'f', 2));
+    put(QStringLiteral("totalPrice"), QString::number(m_pricing.totalPrice(), 'f', 2));
     if (keyOrder)
         *keyOrder = order;
     return map;
 }
 
-std::optional<qint64> CustomizationSheetController::variantIdFrom(const QJsonObject& map) const
+std::optional<qint64> CustomizationAdding::variantIdFrom(const QJsonObject& map) const
 {
     // An id that is not an integer names no variant (instead of failing the add).
     const auto integerId = [](const QJsonValue& v) -> std::optional<qint64> {
@@ -188,7 +197,7 @@ std::optional<qint64> CustomizationSheetController::variantIdFrom(const QJsonObj
     };
     if (map.contains(QLatin1String("size"))) {
         const QString size = map.value(QLatin1String("size")).toString();
-        for (const SheetSection& s : m_sections) {
+        for (const SheetSection& s : m_selection.sections()) {
             if (!s.type.toLower().contains(QLatin1String("size")))
                 continue;
             for (const QJsonValue& o : s.options) {
@@ -203,7 +212,7 @@ std::optional<qint64> CustomizationSheetController::variantIdFrom(const QJsonObj
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
         if (!it.value().isString() || it.value().toString().isEmpty())
             continue;
-        for (const SheetSection& s : m_sections) {
+        for (const SheetSection& s : m_selection.sections()) {
             for (const QJsonValue& o : s.options) {
                 if (o.toObject().value(QLatin1String("name")).toVariant().toString()
                     == it.value().toString()) {
@@ -216,7 +225,7 @@ std::optional<qint64> CustomizationSheetController::variantIdFrom(const QJsonObj
     return std::nullopt;
 }
 
-QCoro::Task<> CustomizationSheetController::addToCart()
+QCoro::Task<> CustomizationAdding::addToCart()
 {
     if (m_checking)
         co_return; // one press, one line
@@ -229,8 +238,8 @@ QCoro::Task<> CustomizationSheetController::addToCart()
     }
     m_validationMessage.clear();
     const QJsonObject map = customizations();
-    const QString price = QString::number(m_total, 'f', 2);
-    QPointer<CustomizationSheetController> self(this);
+    const QString price = QString::number(m_pricing.totalPrice(), 'f', 2);
+    QPointer<CustomizationAdding> self(this);
     if (m_services.checkAvailability) {
         m_checking = true;
         emit changed();
