@@ -280,10 +280,11 @@ void TerminalHarness::stop()
     // A killed terminal runs no teardown: what the screens say while the
     // harness takes them down is not part of the journey.
     m_stopping = true;
-    // The login's menu prefetch goes on after the login screen: a journey
-    // ends with it, so no store of its is left half done behind the stop.
+    // The login's menu prefetch, the menu's first pull and an order push go
+    // on after the screens that started them: a journey ends with every
+    // pass it started, so no store of theirs is left half done behind the stop.
     if (QPointer<SyncService> sync = ServiceRegistry::instance().find<SyncService>())
-        waitFor([&sync] { return !sync || !sync->isPrefetching(); }, QStringLiteral("the menu prefetch to end"));
+        waitFor([&sync] { return !sync || !sync->hasPassRunning(); }, QStringLiteral("the sync passes to end"));
     m_startup.reset(); // the window and its engine, while their services live
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ServiceRegistry::instance().reset();

@@ -122,6 +122,8 @@ public:
     bool isSyncing() const { return m_isSyncing; }
     // A menu prefetch is under way (whoever started it may be gone).
     bool isPrefetching() const { return m_prefetches > 0; }
+    // Any pass of the engine under way: a pull, a menu prefetch or an order push.
+    bool hasPassRunning() const { return m_isSyncing || m_prefetches > 0 || m_orderSyncRunning; }
     QDateTime lastSyncTime() const { return m_lastSyncTime; }
     QString syncError() const { return m_syncError; }
     // Orders at their attempt limit, for the user: maps with
