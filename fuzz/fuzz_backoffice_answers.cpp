@@ -68,6 +68,7 @@
 #include <QJsonDocument>
 
 #include <cstdlib>
+#include <functional>
 #include <exception>
 
 namespace {
@@ -256,6 +257,12 @@ void productPage(const HttpAnswer& answer)
 SubCategoryCache& subCategories()
 {
     static Preferences store(QStringLiteral("/dev/null/fuzz/preferences.json"));
+    // Its writes made at once: nothing is left posted to a loop that never runs.
+    static const bool inline_ = [] {
+        store.setWriteRunner([](std::function<void()> job) { job(); });
+        return true;
+    }();
+    (void)inline_;
     static SubCategoryCache cache(&store);
     return cache;
 }

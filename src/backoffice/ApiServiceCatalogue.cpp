@@ -15,8 +15,10 @@
 #include "Product.h"
 #include "ProductPageScan.h"
 #include "ProductPull.h"
+#include "Slices.h"
 #include "StoreInfoManager.h"
 #include "SubCategoryCache.h"
+#include "WorkerPriority.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDebug>
@@ -87,29 +89,11 @@ SortKey sortKey(QStringView name)
 }
 
 // Runs work(from, to) over [0, count) in slices, on this thread and on the
-// pool's idle threads. Only threads free at once are asked: this thread may
-// be the pool's, and waiting on queued work could wait for itself.
+// idle threads of the pull's pool.
 template <class Work> void inSlices(qsizetype count, Work&& work, qsizetype slice = 256)
 {
-    const qsizetype slices = (count + slice - 1) / slice;
-    std::atomic<qsizetype> next { 0 };
-    const auto drain = [&] {
-        for (qsizetype at = next++; at < slices; at = next++)
-            work(at * slice, std::min(count, (at + 1) * slice));
-    };
-    // Held by every helper too, so none touches it once this thread is gone.
-    const auto done = std::make_shared<QSemaphore>();
-    const auto help = [&drain, done] {
-        drain();
-        done->release();
-    };
-    QThreadPool* const pool = QThreadPool::globalInstance();
-    const qsizetype wanted = std::min<qsizetype>(pool->maxThreadCount(), slices) - 1;
-    int helpers = 0;
-    while (helpers < wanted && pool->tryStart(help))
-        ++helpers;
-    drain();
-    done->acquire(helpers);
+    Slices::run(WorkerPriority::pool(), count, slice, std::forward<Work>(work),
+        [] { WorkerPriority::lowerThisThread(); });
 }
 
 // A stable sort in a few runs sorted side by side, then merged a pair at a
@@ -204,7 +188,9 @@ std::optional<ProductPull::Page> ProductPull::addBody(const QByteArray& body)
         page.fresh += kept[size_t(i)];
     }
     m_kept += page.fresh;
-    m_pages.append(QtConcurrent::run([body, kept = std::move(kept), count = page.fresh] {
+    m_pages.append(QtConcurrent::run(&WorkerPriority::pool(),
+        [body, kept = std::move(kept), count = page.fresh] {
+        WorkerPriority::lowerThisThread();
         const QJsonArray rows
             = QJsonDocument::fromJson(body).object().value(QLatin1String("data")).toArray();
         return readKeptRows(rows, kept, count);
@@ -222,8 +208,10 @@ int ProductPull::addPage(const QJsonArray& rows)
         fresh += kept[size_t(i)];
     }
     m_kept += fresh;
-    m_pages.append(QtConcurrent::run(
-        [rows, kept = std::move(kept), fresh] { return readKeptRows(rows, kept, fresh); }));
+    m_pages.append(QtConcurrent::run(&WorkerPriority::pool(), [rows, kept = std::move(kept), fresh] {
+        WorkerPriority::lowerThisThread();
+        return readKeptRows(rows, kept, fresh);
+    }));
     return fresh;
 }
 
@@ -264,8 +252,10 @@ ApiOutcome<QList<Product>> ProductPull::products()
             places[at] = std::move(*order[size_t(at)].product);
     });
     // The husks go on a worker, off the way of the answer.
-    QThreadPool::globalInstance()->start([husks = std::make_shared<std::vector<PageRead>>(
-                                              std::move(pages))]() mutable { husks.reset(); });
+    WorkerPriority::pool().start(WorkerPriority::lowered(
+        [husks = std::make_shared<std::vector<PageRead>>(std::move(pages))]() mutable {
+            husks.reset();
+        }));
     return Outcome::success(std::move(products));
 }
 
@@ -316,8 +306,10 @@ QCoro::Task<ApiOutcome<QList<Product>>> ApiService::fetchProducts() const
     }
     // The last pages' reading, the sort and the products put in order take
     // milliseconds: workers do it while the screen goes on drawing.
-    QFuture<Outcome> sorted
-        = QtConcurrent::run([pull = std::move(pull)]() mutable { return pull.products(); });
+    QFuture<Outcome> sorted = QtConcurrent::run(&WorkerPriority::pool(), [pull = std::move(pull)]() mutable {
+        WorkerPriority::lowerThisThread();
+        return pull.products();
+    });
     co_await QFuture<void>(sorted);
     // Taken, not copied: the caller frees the list as its only holder.
     co_return sorted.takeResult();

@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -99,9 +100,15 @@ void SubCategoryCache::updateFromCategoriesJson(const QJsonArray& categories)
     m_byCategory = fresh;
     bump();
     const QString text = QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact));
-    if (!store().setString(kStorageKey, text))
-        qWarning().noquote() << QStringLiteral("⚠️ SubCategoryCache: could not persist: ")
-                + store().lastError();
+    // Written in the background: a category answer comes in the middle of a
+    // pull, whose screen must not wait for the disk.
+    Preferences& preferences = store();
+    const QPointer<Preferences> guard(&preferences);
+    preferences.setValueInBackground(kStorageKey, text, [guard](bool ok) {
+        if (!ok && guard)
+            qWarning().noquote() << QStringLiteral("⚠️ SubCategoryCache: could not persist: ")
+                    + guard->lastError();
+    });
 }
 
 QList<SubCategoryInfo> SubCategoryCache::forCategory(const QString& categoryId) const

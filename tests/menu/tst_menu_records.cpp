@@ -13,6 +13,9 @@
 #include <QMouseEvent>
 #include <QtTest>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 QJsonObject obj(const char* json)
@@ -397,6 +400,19 @@ void TestMenuRecords::subCategoryCacheUpdates()
 {
     TestEnv env;
     Preferences prefs(env.root() + QStringLiteral("/prefs.json"));
+    // A category answer comes in the middle of a pull: its copy is written
+    // by the store's writer, never while the caller waits.
+    QList<std::function<void()>> writes;
+    prefs.setWriteRunner([&](std::function<void()> job) { writes << std::move(job); });
+    const auto onDisk = [&] {
+        Preferences reopened(prefs.filePath());
+        return reopened.load() ? reopened.getString(SubCategoryCache::kStorageKey) : QString();
+    };
+    const auto written = [&] {
+        QVERIFY2(!writes.isEmpty(), "the copy was written at once");
+        for (const auto& job : std::exchange(writes, {}))
+            job();
+    };
     SubCategoryCache cache(&prefs);
     QSignalSpy spy(&cache, &SubCategoryCache::versionChanged);
     cache.updateFromCategoriesJson(QJsonDocument::fromJson(R"([
@@ -410,6 +426,9 @@ void TestMenuRecords::subCategoryCacheUpdates()
                                        .array());
     QCOMPARE(cache.version(), 1);
     QCOMPARE(spy.count(), 1);
+    QVERIFY(onDisk().isEmpty());
+    written();
+    QVERIFY(onDisk().contains(QLatin1String("Later wins")));
     const auto list = cache.forCategory(QStringLiteral("12"));
     QCOMPARE(list.size(), 1);
     QCOMPARE(list[0].name, QStringLiteral("Later wins"));
@@ -425,7 +444,8 @@ void TestMenuRecords::subCategoryCacheUpdates()
     for (const SubCategoryInfo& s : cache.forCategory(QStringLiteral("12")))
         names.append(s.name);
     QCOMPARE(names, QStringList({ "NoOrder", "Two", "C" }));
-    QCOMPARE(prefs.getString(SubCategoryCache::kStorageKey),
+    written();
+    QCOMPARE(onDisk(),
         QStringLiteral(R"({"12":[{"id":5,"kitchen_id":null,"name":"NoOrder","order":1},)"
                        R"({"id":6,"kitchen_id":null,"name":"Two","order":2},)"
                        R"({"id":3,"kitchen_id":null,"name":"C","order":3}]})"));
@@ -440,7 +460,8 @@ void TestMenuRecords::subCategoryCacheUpdates()
     // An answer without sub-categories empties the cache and the stored copy.
     cache.updateFromCategoriesJson(QJsonDocument::fromJson(R"([{"id":12}])").array());
     QVERIFY(cache.forCategory(QStringLiteral("12")).isEmpty());
-    QCOMPARE(prefs.getString(SubCategoryCache::kStorageKey), QStringLiteral("{}"));
+    written();
+    QCOMPARE(onDisk(), QStringLiteral("{}"));
 }
 
 void TestMenuRecords::subCategoryCacheLoads()
@@ -477,6 +498,8 @@ void TestMenuRecords::subCategoryCacheReportsWriteFailure()
     LogCapture log;
     cache.updateFromCategoriesJson(
         QJsonDocument::fromJson(R"([{"id":1,"sub_categories":[{"id":2,"name":"A"}]}])").array());
+    prefs.waitForWrites();
+    QCoreApplication::processEvents(); // the write's outcome is posted back
     QVERIFY(log.contains(QStringLiteral("⚠️ SubCategoryCache: could not persist: ")));
     // The cache in memory stays as replaced.
     QCOMPARE(cache.forCategory(QStringLiteral("1")).size(), 1);

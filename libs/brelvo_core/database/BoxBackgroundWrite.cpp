@@ -3,6 +3,7 @@
 
 #include "BoxFile.h"
 #include "BoxStore.h"
+#include "WorkerPriority.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -244,13 +245,13 @@ std::shared_ptr<BoxBackgroundWrite> BoxStore::writeInBackground(
     }
     state->writes = std::move(writes);
     m_background = handle;
-    writerThread().start([state, postSettle] {
+    writerThread().start(WorkerPriority::lowered([state, postSettle] {
         state->write();
         postSettle();
         std::lock_guard lock(state->mutex);
         state->handedOver = true;
         state->writtenSignal.notify_all();
-    });
+    }));
     return handle;
 }
 

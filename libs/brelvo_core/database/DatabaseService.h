@@ -137,13 +137,15 @@ public:
     BoxResult<QVariantList> getCachedEmployees();
 
     // ---- dining sections and tables ----
-    BoxStatus saveDiningSections(const QVariantList& sections);
+    BoxStatus saveDiningSections(const QVariantList& sections, GatheredWrites* gather = nullptr);
     BoxResult<QVariantList> getDiningSections(qint64 branchId);
-    BoxStatus saveDiningTables(qint64 sectionId, const QVariantList& tables);
+    BoxStatus saveDiningTables(
+        qint64 sectionId, const QVariantList& tables, GatheredWrites* gather = nullptr);
     BoxResult<QVariantList> getDiningTables(qint64 sectionId);
     BoxResult<bool> setDiningTableOccupiedLocally(qint64 tableId, bool occupied,
         const QString& orderNo = {}, std::optional<double> total = std::nullopt);
-    BoxStatus pruneDiningTablesForMissingSections(const QSet<qint64>& keepSectionIds);
+    BoxStatus pruneDiningTablesForMissingSections(
+        const QSet<qint64>& keepSectionIds, GatheredWrites* gather = nullptr);
 
     // ---- cached documents ----
     BoxStatus saveCachedOrders(const QVariantList& orders);
@@ -153,7 +155,8 @@ public:
     BoxStatus saveAggregatorOrder(const QVariantMap& message);
     BoxResult<QVariantList> getAggregatorOrders();
     BoxStatus deleteAggregatorOrder(const QString& orderId);
-    BoxStatus saveBranchSettings(qint64 branchId, const QVariantMap& settings);
+    BoxStatus saveBranchSettings(
+        qint64 branchId, const QVariantMap& settings, GatheredWrites* gather = nullptr);
     BoxResult<std::optional<QVariantMap>> getBranchSettings(qint64 branchId);
 
     // ---- pending-update queues: entries come back with "_key" ----

@@ -100,12 +100,13 @@ BoxStatus DatabaseService::deleteAggregatorOrder(const QString& orderId)
     return BoxStatus::success();
 }
 
-BoxStatus DatabaseService::saveBranchSettings(qint64 branchId, const QVariantMap& settings)
+BoxStatus DatabaseService::saveBranchSettings(
+    qint64 branchId, const QVariantMap& settings, GatheredWrites* gather)
 {
     const BoxResult<Box*> b = box(kBranchSettings);
     if (!b)
         return b.status();
-    return (*b)->put(QString::number(branchId), settings);
+    return writeBox(*b, false, {}, { { QString::number(branchId), settings } }, gather);
 }
 
 BoxResult<std::optional<QVariantMap>> DatabaseService::getBranchSettings(qint64 branchId)

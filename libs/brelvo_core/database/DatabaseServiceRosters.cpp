@@ -115,7 +115,7 @@ BoxResult<QVariantList> DatabaseService::getCachedCustomerAddresses(qint64 custo
 
 // ---------------------------------------------------------- dining data
 
-BoxStatus DatabaseService::saveDiningSections(const QVariantList& sections)
+BoxStatus DatabaseService::saveDiningSections(const QVariantList& sections, GatheredWrites* gather)
 {
     const BoxResult<Box*> b = box(kDiningSections);
     if (!b)
@@ -128,7 +128,7 @@ BoxStatus DatabaseService::saveDiningSections(const QVariantList& sections)
         entries.append(
             { QStringLiteral("section_") + idText(map->value(QStringLiteral("id"))), *map });
     }
-    return (*b)->replaceAll(entries);
+    return writeBox(*b, true, {}, entries, gather);
 }
 
 BoxResult<QVariantList> DatabaseService::getDiningSections(qint64 branchId)
@@ -149,7 +149,8 @@ BoxResult<QVariantList> DatabaseService::getDiningSections(qint64 branchId)
     return out;
 }
 
-BoxStatus DatabaseService::saveDiningTables(qint64 sectionId, const QVariantList& tables)
+BoxStatus DatabaseService::saveDiningTables(
+    qint64 sectionId, const QVariantList& tables, GatheredWrites* gather)
 {
     const BoxResult<Box*> b = box(kDiningTables);
     if (!b)
@@ -167,7 +168,7 @@ BoxStatus DatabaseService::saveDiningTables(qint64 sectionId, const QVariantList
             continue;
         puts.append({ prefix + idText(map->value(QStringLiteral("id"))), *map });
     }
-    return (*b)->update(removals, puts);
+    return writeBox(*b, false, removals, puts, gather);
 }
 
 BoxResult<QVariantList> DatabaseService::getDiningTables(qint64 sectionId)
@@ -243,7 +244,8 @@ BoxResult<bool> DatabaseService::setDiningTableOccupiedLocally(
     return true;
 }
 
-BoxStatus DatabaseService::pruneDiningTablesForMissingSections(const QSet<qint64>& keepSectionIds)
+BoxStatus DatabaseService::pruneDiningTablesForMissingSections(
+    const QSet<qint64>& keepSectionIds, GatheredWrites* gather)
 {
     const BoxResult<Box*> b = box(kDiningTables);
     if (!b)
@@ -260,5 +262,5 @@ BoxStatus DatabaseService::pruneDiningTablesForMissingSections(const QSet<qint64
         if (isInt && !keepSectionIds.contains(section))
             removals.append(entry.first);
     }
-    return (*b)->removeAll(removals);
+    return writeBox(*b, false, removals, {}, gather);
 }

@@ -1,5 +1,7 @@
 #include "WalCheckpointer.h"
 
+#include "WorkerPriority.h"
+
 #include <QThreadPool>
 
 #include <sqlite3.h>
@@ -123,6 +125,7 @@ int WalCheckpointer::onCommit(void* opaque, sqlite3* connection, const char* nam
         return SQLITE_OK;
     raw->queued = true;
     // The job keeps the state alive past a close; a closed state skips.
-    checkpointThread().start([state = raw->shared_from_this()] { state->run(); });
+    checkpointThread().start(
+        WorkerPriority::lowered([state = raw->shared_from_this()] { state->run(); }));
     return SQLITE_OK;
 }

@@ -3,14 +3,18 @@
 #include "AppPaths.h"
 #include "OrderedJson.h"
 #include "VariantRead.h"
+#include "WorkerPriority.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QThreadPool>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 std::unique_ptr<Preferences>& sharedPrefs()
@@ -23,6 +27,17 @@ std::unique_ptr<Preferences>& sharedKv()
     static std::unique_ptr<Preferences> p;
     return p;
 }
+// One thread for every store's background writes, in the order asked.
+QThreadPool& writerThread()
+{
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
 Preferences& openShared(std::unique_ptr<Preferences>& slot, const QString& name)
 {
     if (!slot) {
@@ -33,10 +48,53 @@ Preferences& openShared(std::unique_ptr<Preferences>& slot, const QString& name)
 }
 }
 
+// The file's writes in order: each text carries the turn it was made in,
+// and a text older than the file's is not written (a later write, made at
+// once, already holds it).
+struct Preferences::Writes {
+    std::mutex mutex;
+    std::condition_variable idle;
+    quint64 made = 0; // the GUI thread's turns
+    quint64 written = 0;
+    int pending = 0;
+
+    // Under the lock: nothing else writes the file meanwhile.
+    bool write(const QString& path, const QByteArray& text, quint64 turn, QString* error)
+    {
+        if (turn <= written)
+            return true;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            *error = file.errorString();
+            return false;
+        }
+        file.write(text);
+        if (!file.commit()) {
+            *error = file.errorString();
+            return false;
+        }
+        written = turn;
+        return true;
+    }
+};
+
 Preferences::Preferences(const QString& filePath, QObject* parent)
     : QObject(parent)
     , m_path(filePath)
+    , m_writesState(std::make_shared<Writes>())
 {
+}
+
+Preferences::~Preferences()
+{
+    waitForWrites();
+}
+
+void Preferences::waitForWrites() const
+{
+    std::unique_lock lock(m_writesState->mutex);
+    m_writesState->idle.wait(lock, [this] { return m_writesState->pending == 0; });
 }
 
 Preferences& Preferences::instance()
@@ -57,6 +115,7 @@ void Preferences::resetShared()
 
 bool Preferences::load(QString* error)
 {
+    waitForWrites();
     m_data.clear();
     QFile file(m_path);
     if (!file.exists())
@@ -228,15 +287,8 @@ bool Preferences::clear()
     return ok;
 }
 
-bool Preferences::save()
+QByteArray Preferences::fileText()
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    ++m_writes;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
-        return false;
-    }
     // The same bytes as Qt's compact writer gives for the whole map, in its
     // key order, from the members kept since their last change.
     QByteArray text;
@@ -254,11 +306,59 @@ bool Preferences::save()
         text += it->member;
     }
     text += '}';
-    file.write(text);
-    if (!file.commit()) {
-        m_lastError = file.errorString();
+    return text;
+}
+
+bool Preferences::save()
+{
+    ++m_writes;
+    const QByteArray text = fileText();
+    QString error;
+    std::lock_guard lock(m_writesState->mutex);
+    if (!m_writesState->write(m_path, text, ++m_writesState->made, &error)) {
+        m_lastError = error;
         return false;
     }
     m_lastError.clear();
     return true;
+}
+
+void Preferences::setValueInBackground(
+    const QString& key, const QJsonValue& value, std::function<void(bool)> done)
+{
+    if (!put(key, value)) {
+        if (done)
+            done(true);
+        return;
+    }
+    ++m_writes;
+    quint64 turn = 0;
+    {
+        std::lock_guard lock(m_writesState->mutex);
+        turn = ++m_writesState->made;
+        ++m_writesState->pending;
+    }
+    std::function<void()> job = [this, state = m_writesState, path = m_path, text = fileText(),
+                                    turn, done = std::move(done)]() mutable {
+        QString error;
+        bool ok = false;
+        {
+            std::lock_guard lock(state->mutex);
+            ok = state->write(path, text, turn, &error);
+        }
+        // Posted before the store may go: its destructor waits for this job.
+        QMetaObject::invokeMethod(this, [this, ok, error, done = std::move(done)] {
+            m_lastError = ok ? QString() : error;
+            if (done)
+                done(ok);
+        });
+        std::lock_guard lock(state->mutex);
+        --state->pending;
+        state->idle.notify_all();
+    };
+    if (m_runner)
+        m_runner(std::move(job));
+    else
+        writerThread().start(WorkerPriority::lowered(std::move(job)));
+    emit changed(key);
 }

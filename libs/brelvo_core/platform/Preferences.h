@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <utility>
 
 // A small key-value store kept in one JSON file. Every change is written at
@@ -16,6 +18,8 @@ class Preferences : public QObject {
     Q_OBJECT
 public:
     explicit Preferences(const QString& filePath, QObject* parent = nullptr);
+    // Waits for the writes still being made in the background.
+    ~Preferences() override;
 
     // The device settings ("preferences.json") and the second small store
     // for queues and label rows ("key_value_store.json") of the support folder.
@@ -59,6 +63,17 @@ public:
     // on its way in.
     using Values = QList<std::pair<QString, QJsonValue>>;
     bool update(const Values& values, const QStringList& removals);
+    // The same set, the file written on the preferences' writer thread
+    // (below the GUI thread's priority) so the caller never waits for the
+    // disk; `done` follows on this thread with whether the file took it.
+    // Any later write of the file lands after it.
+    void setValueInBackground(
+        const QString& key, const QJsonValue& value, std::function<void(bool)> done = {});
+    // Who runs the background writes (tests hold them); null: the writer thread.
+    using JobRunner = std::function<void(std::function<void()>)>;
+    void setWriteRunner(JobRunner runner) { m_runner = std::move(runner); }
+    // Returns once every background write asked for so far is made.
+    void waitForWrites() const;
     bool remove(const QString& key);
     bool clear();
 
@@ -74,7 +89,11 @@ private:
     // it changed.
     bool put(const QString& key, const QJsonValue& value);
     bool save();
+    QByteArray fileText();
+    struct Writes;
     QString m_path;
+    std::shared_ptr<Writes> m_writesState;
+    JobRunner m_runner;
     // Each value with its member text as the file holds it ("key":value), so
     // a write escapes only the values that changed. The keys in UTF-16
     // order, as Qt's JSON maps keep them.

@@ -5,9 +5,12 @@
 #include "CatalogueStore.h"
 #include "DatabaseService.h"
 #include "SyncConsole.h"
+#include "WorkerPriority.h"
 
+#include <QMap>
 #include <QPromise>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThreadPool>
 
 #include <deque>
@@ -82,7 +85,7 @@ QFuture<T> offThread(const SyncService::JobRunner& runner, std::function<T()> wo
     if (runner)
         runner(std::move(job));
     else
-        QThreadPool::globalInstance()->start(std::move(job));
+        WorkerPriority::pool().start(WorkerPriority::lowered(std::move(job)));
     return future;
 }
 
@@ -220,7 +223,7 @@ QCoro::Task<void> SyncService::storeProducts(const QList<StoredProduct>& product
         if (runner)
             runner(std::move(drop));
         else
-            QThreadPool::globalInstance()->start(std::move(drop));
+            WorkerPriority::pool().start(WorkerPriority::lowered(std::move(drop)));
     });
     for (const CatalogueStore::FinishStep step : CatalogueStore::kFinishSteps) {
         co_await asyncwait::yieldToEvents(this);
@@ -531,16 +534,30 @@ QCoro::Task<void> SyncService::syncDiningData()
             throw std::runtime_error("no local database");
         const QVariantList sections = answer.value(QStringLiteral("sections")).toList();
         const QVariantMap tables = answer.value(QStringLiteral("tables")).toMap();
-        throwIfFailed(m_database->saveDiningSections(sections));
-        for (auto it = tables.cbegin(); it != tables.cend(); ++it)
-            throwIfFailed(m_database->saveDiningTables(it.key().toLongLong(), it.value().toList()));
         QSet<qint64> keep;
         for (const QVariant& section : sections) {
             const QVariant id = section.toMap().value(QStringLiteral("id"));
             if (isInteger(id))
                 keep.insert(id.toLongLong());
         }
-        throwIfFailed(m_database->pruneDiningTablesForMissingSections(keep));
+        // Written together on the writer thread, each save seeing the boxes
+        // as they were: so the tables of one section go in once (the last
+        // entry naming it, as its save would have replaced the others'), and
+        // none of a section the prune drops.
+        QMap<qint64, QVariantList> bySection;
+        for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+            bySection.insert(it.key().toLongLong(), it.value().toList());
+        GatheredWrites writes;
+        throwIfFailed(m_database->saveDiningSections(sections, &writes));
+        for (auto it = bySection.cbegin(); it != bySection.cend(); ++it) {
+            if (keep.contains(it.key()))
+                throwIfFailed(m_database->saveDiningTables(it.key(), it.value(), &writes));
+        }
+        throwIfFailed(m_database->pruneDiningTablesForMissingSections(keep, &writes));
+        auto written = writeGathered(std::move(writes));
+        co_await std::move(written);
+        if (!self)
+            co_return;
         info(QStringLiteral("SyncService: Synced %1 dining section(s), tables of %2")
                  .arg(sections.size())
                  .arg(tables.size()));
@@ -567,7 +584,12 @@ QCoro::Task<void> SyncService::syncBranchSettings()
             co_return;
         if (!m_database)
             throw std::runtime_error("no local database");
-        throwIfFailed(m_database->saveBranchSettings(branch.toLongLong(), settings.toMap()));
+        GatheredWrites writes;
+        throwIfFailed(m_database->saveBranchSettings(branch.toLongLong(), settings.toMap(), &writes));
+        auto written = writeGathered(std::move(writes));
+        co_await std::move(written);
+        if (!self)
+            co_return;
         info(QStringLiteral("SyncService: Branch settings synced for branch %1")
                  .arg(branch.toLongLong()));
     } catch (...) {

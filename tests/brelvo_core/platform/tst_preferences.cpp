@@ -7,6 +7,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
 class TestPreferences : public QObject {
     Q_OBJECT
 private slots:
@@ -212,6 +216,78 @@ private slots:
         QCOMPARE(Preferences::keyValueStore().getString(QStringLiteral("k")), QStringLiteral("kv"));
         QVERIFY(Preferences::instance().filePath().startsWith(env.supportDir()));
         QVERIFY(Preferences::instance().filePath() != Preferences::keyValueStore().filePath());
+    }
+
+    // A background write leaves the caller before the file is written, and
+    // never lands over a later write of the file, made at once or also in
+    // the background and run first.
+    void backgroundWritesLandInTheOrderAsked_data()
+    {
+        QTest::addColumn<QString>("steps"); // b: background set, s: set at once, r: run held jobs
+        QTest::addColumn<QString>("order"); // of the held jobs when run
+        QTest::addColumn<QString>("onDiskBeforeRun"); // "a" and "b" as the file held them
+        QTest::newRow("alone") << "b" << "in order" << "-";
+        QTest::newRow("a later set at once") << "bs" << "in order" << "2";
+        QTest::newRow("a set at once before") << "sb" << "in order" << "1";
+        QTest::newRow("two, the later run first") << "bb" << "last first" << "-";
+    }
+    void backgroundWritesLandInTheOrderAsked()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, order);
+        QFETCH(QString, onDiskBeforeRun);
+        TestEnv env;
+        const QString path = env.root() + QStringLiteral("/prefs.json");
+        QList<std::function<void()>> held;
+        QList<bool> results;
+        Preferences prefs(path);
+        prefs.setWriteRunner([&](std::function<void()> job) { held << std::move(job); });
+        QSignalSpy changed(&prefs, &Preferences::changed);
+        for (int step = 0; step < steps.size(); ++step) {
+            const QString value = QString::number(step + 1);
+            if (steps[step] == QLatin1Char('b'))
+                prefs.setValueInBackground(
+                    QStringLiteral("k"), value, [&](bool ok) { results << ok; });
+            else
+                QVERIFY(prefs.setString(QStringLiteral("k"), value));
+        }
+        // Memory and the change signal follow at once; the file only what
+        // was written at once.
+        QCOMPARE(prefs.getString(QStringLiteral("k")), QString::number(steps.size()));
+        QCOMPARE(changed.count(), steps.size());
+        const auto onDisk = [&] {
+            Preferences reopened(path);
+            return reopened.load() && reopened.contains(QStringLiteral("k"))
+                ? reopened.getString(QStringLiteral("k"))
+                : QStringLiteral("-");
+        };
+        QCOMPARE(onDisk(), onDiskBeforeRun);
+        if (order == QLatin1String("last first"))
+            std::reverse(held.begin(), held.end());
+        for (const auto& job : std::exchange(held, {}))
+            job();
+        prefs.waitForWrites();
+        QCOMPARE(onDisk(), QString::number(steps.size()));
+        QCOMPARE(results, QList<bool>(steps.count(QLatin1Char('b')), true));
+    }
+
+    // A background write the disk refuses tells its caller so, with the
+    // store's error, as a set made at once would.
+    void aRefusedBackgroundWriteIsReported()
+    {
+        TestEnv env;
+        QFile blocker(env.root() + QStringLiteral("/not-a-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Preferences prefs(blocker.fileName() + QStringLiteral("/prefs.json"));
+        std::optional<bool> result;
+        prefs.setValueInBackground(QStringLiteral("k"), 1, [&](bool ok) { result = ok; });
+        prefs.waitForWrites();
+        QCoreApplication::processEvents(); // the result is posted back to this thread
+        QVERIFY(result.has_value());
+        QCOMPARE(*result, false);
+        QVERIFY(!prefs.lastError().isEmpty());
+        QCOMPARE(prefs.getInt(QStringLiteral("k")), 1);
     }
 
     // A process killed in the middle of writing never leaves a torn file:

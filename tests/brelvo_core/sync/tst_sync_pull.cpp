@@ -1,4 +1,5 @@
 #include "CatalogueStore.h"
+#include "DiskWritingThreads.h"
 #include "LogCapture.h"
 #include "RefusedBoxWrites.h"
 #include "SyncTestKit.h"
@@ -153,8 +154,13 @@ struct PullScript {
         sync.fetchEmployeesFromApi = list("employees", { QVariantMap { { "id", 4 }, { "name", "Bo" } } });
         sync.fetchDiningDataFromApi = [this]() -> QCoro::Task<QVariantMap> {
             calls << "dining";
-            co_return QVariantMap { { "sections",
-                QVariantList { QVariantMap { { "id", 1 }, { "name", "Hall" }, { "branch_id", 3 } } } } };
+            co_return QVariantMap {
+                { "sections",
+                    QVariantList { QVariantMap { { "id", 1 }, { "name", "Hall" }, { "branch_id", 3 } } } },
+                { "tables",
+                    QVariantMap { { "1", QVariantList { QVariantMap { { "id", 10 } } } },
+                        { "9", QVariantList { QVariantMap { { "id", 90 } } } } } }
+            };
         };
         sync.fetchBranchSettingsFromApi = [this]() -> QCoro::Task<std::optional<QVariantMap>> {
             calls << "branch settings";
@@ -176,12 +182,17 @@ struct PullScript {
 class TestSyncPull : public QObject {
     Q_OBJECT
 private slots:
+    // ... and waits for the disk nowhere on its own thread: every write of
+    // the pull is made on the box store's writer thread.
     void fullPullStoresEveryKindInOrder()
     {
+        DiskWritingThreads::install(); // before the boxes are opened
         Fixture f;
         PullScript script;
         script.wire(*f.sync);
+        const DiskWritingThreads disk;
         QVERIFY(f.drive(f.sync->syncAll()));
+        QCOMPARE(disk.filesOfThisThread(), QStringList());
         QCOMPARE(script.calls,
             QStringList({ "categories", "products", "offers", "tax groups", "item stocks",
                 "customers", "addresses", "employees", "dining", "branch settings",
@@ -196,6 +207,8 @@ private slots:
         QCOMPARE(f.db.getCachedCustomerAddresses(7)->size(), 2);
         QCOMPARE(f.db.getCachedEmployees()->size(), 1);
         QCOMPARE(f.db.getDiningSections(3)->size(), 1);
+        QCOMPARE(f.db.getDiningTables(1)->size(), 1);
+        QVERIFY(f.db.getDiningTables(9)->isEmpty()); // of no section answered
         QCOMPARE((*f.db.getBranchSettings(3))->value("tax_mode").toString(), QStringLiteral("inclusive"));
         QVERIFY(f.db.getSpecialGroupsSnapshot(12));
         const QString now = DatabaseService::isoLocal(f.clock.now());
@@ -419,6 +432,14 @@ private slots:
         QTest::newRow("the customers") << "customers" << "" << true
                                        << "SyncService: Failed to sync customers (non-critical): "
                                        << "SyncService: Synced 1 customers" << true;
+        QTest::newRow("the dining tables")
+            << "dining_tables" << "" << true
+            << "SyncService: Failed to sync dining data (non-critical): "
+            << "SyncService: Synced 1 dining section(s), tables of 2" << true;
+        QTest::newRow("the branch settings")
+            << "branch_settings" << "" << true
+            << "SyncService: Failed to sync branch settings (non-critical): "
+            << "SyncService: Branch settings synced for branch 3" << true;
         QTest::newRow("the special groups")
             << "special_groups" << "" << true
             << "SyncService: Failed to sync special groups (non-critical): "
