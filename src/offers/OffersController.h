@@ -146,4 +146,9 @@ private:
     int m_ownCartWrites = 0;
     int m_runningAnalyses = 0;
     bool m_changedDuringAnalysis = false;
+    // Cart changes seen and offline analyses asked so far: an engine answer
+    // is applied only to the cart it was asked for, and only when no later
+    // analysis was asked meanwhile.
+    quint64 m_cartChanges = 0;
+    quint64 m_offlineAsked = 0;
 };

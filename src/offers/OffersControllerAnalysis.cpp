@@ -42,6 +42,7 @@ void OffersController::onCartChanged()
 {
     if (m_ownCartWrites > 0)
         return;
+    ++m_cartChanges;
     CartController* cart = this->cart();
     if (cart && cart->isLoadingOrder()) {
         qDebug().noquote() << kAnalysisTag + QStringLiteral("Order loading, no re-analysis");

@@ -74,10 +74,20 @@ QCoro::Task<> OffersController::analyzeCartOffline()
         auto* engine = ServiceRegistry::instance().find<CompleteOfflineOffersService>();
         if (!engine)
             throw std::runtime_error("offline offer engine not registered");
+        const quint64 asked = ++m_offlineAsked;
+        const quint64 cartAsked = m_cartChanges;
         auto analysing = engine->analyzeCart(lines, offline::CustomerData { 0, CustomerType::all });
         const BoxResult<offline::CartAnalysisResult> result = co_await std::move(analysing);
         if (!self)
             co_return;
+        // The engine runs off this thread: the cart may have moved on while
+        // it did. The answer for an older cart is dropped; the analysis that
+        // follows the change (or that was asked later) applies its own.
+        if (asked != m_offlineAsked || cartAsked != m_cartChanges) {
+            qDebug().noquote() << kOfflineTag
+                    + QStringLiteral("Offline analysis of an older cart dropped");
+            co_return;
+        }
         if (!result.ok())
             throw std::runtime_error(result.error.toStdString());
         const offline::CartAnalysisResult& found = result.value;

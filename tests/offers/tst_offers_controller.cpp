@@ -1,14 +1,19 @@
+#include "CompleteOfflineOffersService.h"
 #include "OfflineOfferConversion.h"
 #include "OffersForCart.h"
 #include "OffersPanelController.h"
 #include "OffersRig.h"
 #include "OffersService.h"
+#include "ServiceRegistry.h"
 #include "OfflineOfferMetaTypes.h"
 
 #include <QJsonArray>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <functional>
+#include <utility>
 
 #include <QCoro/QCoroTask>
 
@@ -483,6 +488,40 @@ private slots:
         QCOMPARE(offers->availableOffers()[1].userMessage, QStringLiteral("Enter coupon: SAVE25"));
         analyze();
         QCOMPARE(offersControllerRewardLines(cart()), QStringList { "11 x2 Offer 21" });
+    }
+
+    // The engine judges off the GUI thread: its answer for a cart that
+    // changed meanwhile is dropped, and the analysis after the change puts
+    // the changed cart's offers in.
+    void anAnswerForACartThatChangedIsDropped()
+    {
+        QVERIFY(rig->storeOffers({ offersControllerStored(21, "BOGO") }));
+        QList<std::function<void()>> held;
+        auto* engine = ServiceRegistry::instance().find<CompleteOfflineOffersService>();
+        engine->setJobRunner([&](std::function<void()> job) { held << std::move(job); });
+        const auto runHeld = [&] {
+            for (int turn = 0; turn < 50 && (held.isEmpty() == false || offers->analysisPending()); ++turn) {
+                for (const auto& job : std::exchange(held, {}))
+                    job();
+                QCoreApplication::processEvents();
+            }
+        };
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        auto first = offers->analyzeCart();
+        QCOMPARE(held.size(), 1); // asked, not judged yet
+        cart().addToCart(OffersRig::product("12", "Croissant", "90.00"));
+        for (const auto& job : std::exchange(held, {}))
+            job();
+        QCoro::waitFor(std::move(first));
+        QCOMPARE(offersControllerRewardLines(cart()), QStringList());
+        QVERIFY(offers->appliedOffers().isEmpty());
+        QVERIFY(offers->analysisPending()); // the change's own analysis follows
+        rig->clock.advance(OffersController::kReanalysisDelayMs);
+        runHeld();
+        QVERIFY(!offers->analysisPending());
+        QCOMPARE(offersControllerRewardLines(cart()),
+            (QStringList { "11 x1 Offer 21", "12 x1 Offer 21" }));
+        QCOMPARE(offersControllerIds(offers->appliedOffers()), QList<qint64> { 21 });
     }
 
     // What the offline analysis and the cashier's Apply on a card put into
