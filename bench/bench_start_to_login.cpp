@@ -67,6 +67,15 @@ qint64 startOnce(const TestEnv& env, const QString& program, const QString& envF
     }
     terminal.kill();
     terminal.waitForFinished(5000);
+    // BENCH_LOG=<folder>: each start's console, with the start-up's
+    // milestones (their times since the boot), to see where a start's time goes.
+    static int started = 0;
+    ++started;
+    if (const QString folder = qEnvironmentVariable("BENCH_LOG"); !folder.isEmpty()) {
+        QFile log(QStringLiteral("%1/start-%2.log").arg(folder).arg(started));
+        if (log.open(QIODevice::WriteOnly))
+            log.write(output);
+    }
     return ms;
 }
 }

@@ -1,9 +1,14 @@
 // A box's file: the shared helpers and the reading of a box's rows.
 #include "BoxFile.h"
 
-#include <QDebug>
+#include "Slices.h"
 
+#include <QDebug>
+#include <QThreadPool>
+
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace BoxStoreDetail {
 
@@ -25,6 +30,39 @@ const QStringList& companionSuffixes()
     return s;
 }
 
+namespace {
+// Rows a box has before its decoding is shared with the pool's threads: a
+// catalogue of thousands is decoded side by side at start-up, a small box
+// on this thread alone.
+constexpr qsizetype kRowsDecodedTogether = 2048;
+
+struct ReadRow {
+    BoxKey key;
+    QByteArray blob;
+    BoxResult<QVariant> value;
+};
+
+void decodeRows(std::vector<ReadRow>& rows, const QByteArray& cipherKey, BoxValueType type)
+{
+    const auto decodeRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype at = from; at < to; ++at) {
+            ReadRow& row = rows[size_t(at)];
+            if (row.key.isValid())
+                row.value = Box::decodeStored(row.blob, cipherKey, type);
+            row.blob = QByteArray(); // freed by the thread that decoded it
+        }
+    };
+    const qsizetype count = qsizetype(rows.size());
+    if (count < kRowsDecodedTogether) {
+        decodeRange(0, count);
+        return;
+    }
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const qsizetype parts = std::min<qsizetype>(pool.maxThreadCount() + 1, 8);
+    Slices::run(pool, count, (count + parts - 1) / parts, decodeRange, [] { });
+}
+} // namespace
+
 BoxStatus readEntries(BoxFile* file, const QByteArray& cipherKey, BoxValueType type,
     const QString& name, Box::Entries& entries, int& unreadable)
 {
@@ -35,6 +73,7 @@ BoxStatus readEntries(BoxFile* file, const QByteArray& cipherKey, BoxValueType t
             file->db, QByteArray("SELECT k, v FROM " + file->table).constData(), -1, &st, nullptr)
         != SQLITE_OK)
         return BoxStatus::failure(sqliteError(file->db, "cannot read"));
+    std::vector<ReadRow> rows;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         BoxKey key;
@@ -44,30 +83,26 @@ BoxStatus readEntries(BoxFile* file, const QByteArray& cipherKey, BoxValueType t
             key = BoxKey(
                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
                     sqlite3_column_bytes(st, 0)));
-        QByteArray blob(
-            static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
-        QString why;
-        if (!key.isValid()) {
-            why = QStringLiteral("bad key");
-        } else {
-            BoxResult<QVariant> value = Box::decodeStored(blob, cipherKey, type);
-            if (value)
-                entries.insert_or_assign(key, std::move(*value));
-            else
-                why = value.error;
-        }
-        if (!why.isEmpty()) {
-            // Left on disk: a later write under the key replaces it.
-            ++unreadable;
-            qWarning().noquote() << QStringLiteral(
-                "BoxStore: Skipped unreadable entry %1 of box \"%2\" (%3)")
-                                        .arg(key.toString(), name, why);
-        }
+        rows.push_back({ std::move(key),
+            QByteArray(
+                static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1)),
+            {} });
     }
     sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
-        entries.clear();
+    if (rc != SQLITE_DONE)
         return BoxStatus::failure(sqliteError(file->db, "cannot read"));
+    decodeRows(rows, cipherKey, type);
+    for (ReadRow& row : rows) {
+        const QString why = !row.key.isValid() ? QStringLiteral("bad key") : row.value.error;
+        if (why.isEmpty()) {
+            entries.insert_or_assign(row.key, std::move(row.value.value));
+            continue;
+        }
+        // Left on disk: a later write under the key replaces it.
+        ++unreadable;
+        qWarning().noquote() << QStringLiteral(
+            "BoxStore: Skipped unreadable entry %1 of box \"%2\" (%3)")
+                                    .arg(row.key.toString(), name, why);
     }
     return BoxStatus::success();
 }

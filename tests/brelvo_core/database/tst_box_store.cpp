@@ -204,29 +204,46 @@ private slots:
             !f.store.openBox(QStringLiteral("short_key"), BoxValueType::Map, QByteArray(16, 'k')));
     }
 
-    // One damaged record never hides the others, and is not thrown away.
+    // One damaged record never hides the others, and is not thrown away:
+    // in a small box, and in one large enough to be decoded side by side.
+    void unreadableEntryIsSkipped_data()
+    {
+        QTest::addColumn<int>("rows"); // good rows besides the damaged two
+        QTest::newRow("a few") << 2;
+        QTest::newRow("thousands") << 5000;
+    }
     void unreadableEntryIsSkipped()
     {
+        QFETCH(int, rows);
         Fixture f;
         Box* box = f.open(QStringLiteral("pending_customers"), BoxValueType::Map);
-        QVERIFY(box->put(QStringLiteral("cust_1"),
-            QVariantMap { { QStringLiteral("name"), QStringLiteral("A") } }));
-        QVERIFY(box->put(QStringLiteral("cust_3"),
-            QVariantMap { { QStringLiteral("name"), QStringLiteral("C") } }));
+        Box::EntryList entries;
+        QList<BoxKey> keys;
+        for (int i = 1; i <= rows; ++i) {
+            const QString key = QStringLiteral("cust_%1").arg(i * 2 - 1, 5, 10, QLatin1Char('0'));
+            entries.append({ key, QVariantMap { { QStringLiteral("n"), i } } });
+            keys << key;
+        }
+        QVERIFY(box->putAll(entries));
         f.store.closeBox(QStringLiteral("pending_customers"));
         const QString path = f.store.boxFilePath(QStringLiteral("pending_customers"));
-        QVERIFY(rawExec(path, "INSERT INTO entries (k, v) VALUES ('cust_2', ?1)",
+        // Two damaged rows among them, each told and left on disk.
+        QVERIFY(rawExec(path, "INSERT INTO entries (k, v) VALUES ('cust_00004', ?1)",
+            QByteArray("\xff\xfe garbage")));
+        QVERIFY(rawExec(path, "INSERT INTO entries (k, v) VALUES ('cust_00002', ?1)",
             QByteArray("\xff\xfe garbage")));
 
         QTest::ignoreMessage(
-            QtWarningMsg, QRegularExpression(QStringLiteral("Skipped unreadable entry cust_2")));
+            QtWarningMsg, QRegularExpression(QStringLiteral("Skipped unreadable entry cust_00004")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("Skipped unreadable entry cust_00002")));
         box = f.open(QStringLiteral("pending_customers"), BoxValueType::Map);
         QVERIFY(box);
-        QCOMPARE(
-            box->keys(), (QList<BoxKey> { QStringLiteral("cust_1"), QStringLiteral("cust_3") }));
-        QCOMPARE(box->unreadableOnOpen(), 1);
+        QCOMPARE(box->keys(), keys);
+        QCOMPARE(box->get(keys.last()).toMap().value(QStringLiteral("n")).toInt(), rows);
+        QCOMPARE(box->unreadableOnOpen(), 2);
         f.store.closeBox(QStringLiteral("pending_customers"));
-        QCOMPARE(rawCount(path), 3);
+        QCOMPARE(rawCount(path), rows + 2);
     }
 
     void lockFilesAndBoxFiles()
