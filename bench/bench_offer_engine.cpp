@@ -22,6 +22,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTextStream>
@@ -167,6 +168,8 @@ int main(int argc, char** argv)
     // changed, so each is parsed again.
     QList<double> cold;
     QList<double> allChanged;
+    QList<double> askedMs;
+    QList<double> answeredMs;
     for (int i = 0; i < 11; ++i) {
         QVariantList download = rows;
         QJsonObject changed = completeOffer(i + 1);
@@ -183,9 +186,27 @@ int main(int argc, char** argv)
         }
         f.db.replaceOffers(download);
         allChanged << medianMs(1, [&] { engine.analyzeNow(lines, {}); });
+        // The same through analyzeCart, as the offers controller asks: the
+        // GUI thread's share (the stored texts taken, the job handed on) and
+        // the wait for the engine's thread.
+        for (int id = 1; id <= 500; ++id) {
+            QJsonObject offer = completeOffer(id);
+            offer.insert("description", QStringLiteral("Every offer changed again, download %1").arg(i));
+            download[id - 1] = QVariantMap { { "id", id }, { "name", QStringLiteral("Offer %1").arg(id) },
+                { "raw_complete_json", QString::fromUtf8(QJsonDocument(offer).toJson(QJsonDocument::Compact)) } };
+        }
+        f.db.replaceOffers(download);
+        QElapsedTimer asked;
+        asked.start();
+        auto analysing = engine.analyzeCart(lines, {});
+        askedMs << asked.nsecsElapsed() / 1e6;
+        QCoro::waitFor(std::move(analysing));
+        answeredMs << asked.nsecsElapsed() / 1e6;
         f.db.replaceOffers(rows); // the next download starts from these, read
         engine.analyzeNow(lines, {});
     }
+    std::sort(askedMs.begin(), askedMs.end());
+    std::sort(answeredMs.begin(), answeredMs.end());
     std::sort(cold.begin(), cold.end());
     std::sort(allChanged.begin(), allChanged.end());
 
@@ -218,7 +239,8 @@ int main(int argc, char** argv)
         "analyzeCart, 500 stored offers x 50 lines: %1 ms median; first after a download of one "
         "changed offer %2 ms, of 500 changed offers %8 ms (store read and decode alone %3 ms); "
         "%4 automatic, %5 listed\n"
-        "through the offers controller into the cart: %6 ms median; %7 applied\n")
+        "through the offers controller into the cart: %6 ms median; %7 applied\n"
+        "analyzeCart after a download of 500 changed offers: %9 ms on the GUI thread, answer after %10 ms (medians)\n")
                                .arg(ms, 0, 'f', 2)
                                .arg(cold.at(cold.size() / 2), 0, 'f', 2)
                                .arg(readMs, 0, 'f', 2)
@@ -226,6 +248,8 @@ int main(int argc, char** argv)
                                .arg(available)
                                .arg(controllerMs, 0, 'f', 2)
                                .arg(applied)
-                               .arg(allChanged.at(allChanged.size() / 2), 0, 'f', 2);
+                               .arg(allChanged.at(allChanged.size() / 2), 0, 'f', 2)
+                               .arg(askedMs.at(askedMs.size() / 2), 0, 'f', 2)
+                               .arg(answeredMs.at(answeredMs.size() / 2), 0, 'f', 2);
     return 0;
 }

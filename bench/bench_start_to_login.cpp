@@ -11,9 +11,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 void seedCatalogue(int count)
@@ -56,15 +58,20 @@ qint64 startOnce(const TestEnv& env, const QString& program, const QString& envF
     qint64 ms = -1;
     QElapsedTimer timer;
     timer.start();
-    terminal.start(program);
-    while (timer.elapsed() < 60000 && ms < 0) {
-        // The fake back office answers on this thread while we wait.
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        terminal.waitForReadyRead(5);
+    // The fake back office answers on this thread while we wait, at once:
+    // the loop sleeps until a request or the terminal's output comes (a
+    // loop polling every few ms held each of the start's requests that long).
+    QEventLoop waiting;
+    QObject::connect(&terminal, &QProcess::readyRead, &waiting, [&] {
         output += terminal.readAll();
-        if (output.contains("App Initialization Completed Successfully"))
+        if (ms < 0 && output.contains("App Initialization Completed Successfully")) {
             ms = timer.elapsed();
-    }
+            waiting.quit();
+        }
+    });
+    QTimer::singleShot(60000, &waiting, &QEventLoop::quit);
+    terminal.start(program);
+    waiting.exec();
     terminal.kill();
     terminal.waitForFinished(5000);
     // BENCH_LOG=<folder>: each start's console, with the start-up's
