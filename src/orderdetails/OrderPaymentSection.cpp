@@ -227,11 +227,8 @@ QString OrderPaymentSection::beginAct(const PaymentAct& act, const QString& pref
     return make();
 }
 
-void OrderPaymentSection::withdrawQueued()
+bool OrderPaymentSection::withdraw(const QString& ref)
 {
-    const QString ref = m_card.value(QStringLiteral("queued")).toString();
-    if (ref.isEmpty() || m_paying)
-        return;
     MoneyLedger acts = ledger();
     const bool withdrawn = acts.find(ref) ? acts.withdraw(ref).ok()
                                           : QueuedPayments::drop(m_peers->store ? m_peers->store() : nullptr, ref) > 0;
@@ -239,6 +236,53 @@ void OrderPaymentSection::withdrawQueued()
     if (withdrawn)
         AppSnackbar::instance().showTitled(QStringLiteral("info"), QStringLiteral("Payment withdrawn"),
             QStringLiteral("The queued payment %1 was withdrawn and will not be sent").arg(ref), 3000);
+    return withdrawn;
+}
+
+void OrderPaymentSection::withdrawQueued()
+{
+    const QString ref = m_card.value(QStringLiteral("queued")).toString();
+    if (!ref.isEmpty() && !m_paying)
+        withdraw(ref);
+}
+
+void OrderPaymentSection::answerQueuedChoice(const QString& answer)
+{
+    if (!queuedChoiceOpen())
+        return;
+    m_queuedChoiceText.clear();
+    m_queuedChoiceWithdraw.clear();
+    emit dialogsChanged();
+    emit queuedChoiceAnswered(answer);
+}
+
+QCoro::Task<QString> OrderPaymentSection::askAboutQueued(
+    qint64 orderId, QString amountText, QString method, bool split, QString name)
+{
+    const std::optional<QVariantMap> waiting
+        = QueuedPayments::find(m_peers->store ? m_peers->store() : nullptr, orderId, amountText);
+    if (!waiting)
+        co_return QString();
+    const bool queuedSplit = !waiting->value(QStringLiteral("payments")).toList().isEmpty();
+    const QString queuedMethod = waiting->value(QStringLiteral("payment_method")).toString();
+    if (split ? queuedSplit : (!queuedSplit && queuedMethod == method))
+        co_return QString();
+    const QString queuedName = queuedSplit ? QStringLiteral("split") : queuedMethod.toLower();
+    m_queuedChoiceText = QStringLiteral("A %1 payment of this order is queued and not sent yet. Keep it, or withdraw "
+                                        "it and pay by %2?")
+                             .arg(queuedName, name);
+    QStringList words = name.split(QLatin1Char(' '));
+    for (QString& word : words)
+        word[0] = word.at(0).toUpper();
+    m_queuedChoiceWithdraw = QStringLiteral("Withdraw and Pay by ") + words.join(QLatin1Char(' '));
+    emit dialogsChanged();
+    QPointer<OrderPaymentSection> self(this);
+    const QString answer = co_await qCoro(this, &OrderPaymentSection::queuedChoiceAnswered);
+    if (!self)
+        co_return QStringLiteral("cancel");
+    if (answer == QLatin1String("withdraw"))
+        co_return withdraw(waiting->value(QStringLiteral("transaction_no")).toString()) ? answer : QStringLiteral("cancel");
+    co_return answer == QLatin1String("keep") ? answer : QStringLiteral("cancel");
 }
 
 void OrderPaymentSection::setPaying(bool paying)
@@ -325,6 +369,11 @@ QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::singlePayment(
 {
     const PaymentRoute r = paymentRoute(route);
     PaymentAct act { orderId, OrderPaymentRows::amountText(amount), r.method, r.done, r.name };
+    QPointer<OrderPaymentSection> self(this);
+    auto asking = askAboutQueued(orderId, act.amountText, r.method, false, r.name);
+    const QString choice = co_await std::move(asking);
+    if (!self || choice == QLatin1String("cancel"))
+        co_return PaymentEnd { MoneyOutcome::Refused, QStringLiteral("Nothing was sent"), true };
     QString transactionNo;
     QJsonArray payments;
     if (!adoptWaiting(act, transactionNo, payments))
@@ -345,6 +394,11 @@ QCoro::Task<> OrderPaymentSection::splitPayment(OrderDetails order)
         co_return;
     }
     QPointer<OrderPaymentSection> self(this);
+    auto asking = askAboutQueued(
+        order.id.value_or(0), OrderPaymentRows::amountText(*amount), {}, true, QStringLiteral("split payment"));
+    const QString choice = co_await std::move(asking);
+    if (!self || choice == QLatin1String("cancel"))
+        co_return;
     PaymentAct waiting { order.id.value_or(0), OrderPaymentRows::amountText(*amount) };
     QString waitingNo;
     QJsonArray waitingLines;

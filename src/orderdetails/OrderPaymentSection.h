@@ -42,6 +42,9 @@ class OrderPaymentSection : public QObject {
     Q_PROPERTY(bool splitOpen READ splitOpen NOTIFY dialogsChanged)
     Q_PROPERTY(PaymentLinkController* linkDialog READ linkDialog NOTIFY dialogsChanged)
     Q_PROPERTY(bool linkOpen READ linkOpen NOTIFY dialogsChanged)
+    Q_PROPERTY(bool queuedChoiceOpen READ queuedChoiceOpen NOTIFY dialogsChanged)
+    Q_PROPERTY(QString queuedChoiceText READ queuedChoiceText NOTIFY dialogsChanged)
+    Q_PROPERTY(QString queuedChoiceWithdrawLabel READ queuedChoiceWithdrawLabel NOTIFY dialogsChanged)
 public:
     static constexpr qint64 dialogCloseMs = 150;
     static constexpr qint64 watchIntervalMs = 8000;
@@ -63,6 +66,9 @@ public:
     PaymentLinkController* linkDialog() const { return m_link.dialog(); }
     bool linkOpen() const { return m_link.isOpen(); }
     UnpaidPaymentWatcher* watcher() const { return m_watcher; }
+    bool queuedChoiceOpen() const { return !m_queuedChoiceText.isEmpty(); }
+    QString queuedChoiceText() const { return m_queuedChoiceText; }
+    QString queuedChoiceWithdrawLabel() const { return m_queuedChoiceWithdraw; }
 
     // "Pay Now": the choice of cash, online, card or split.
     Q_INVOKABLE void payNow();
@@ -79,6 +85,10 @@ public:
     // "Withdraw": the payment waiting in the local queue is taken back
     // before the sync engine sends it.
     Q_INVOKABLE void withdrawQueued();
+    // The answer to a press by another method while a payment is queued:
+    // "keep" (the queued payment is sent again as it is), "withdraw" (it is
+    // taken back and the new method is paid), anything else does nothing.
+    Q_INVOKABLE void answerQueuedChoice(const QString& answer);
 
     // The route's run after its choice; completes when it has reported.
     QCoro::Task<> runRoute(QString route);
@@ -88,6 +98,7 @@ signals:
     void cardChanged();
     void busyChanged();
     void dialogsChanged();
+    void queuedChoiceAnswered(const QString& answer);
 
 private:
     void rebuild();
@@ -110,7 +121,11 @@ private:
         MoneyOutcome outcome = MoneyOutcome::Refused;
         QString message;
         // Refused, or unanswered and not queued: the route's failure notice.
-        bool failed() const { return outcome == MoneyOutcome::Refused || outcome == MoneyOutcome::Unreachable; }
+        bool cancelled = false; // the cashier chose to do nothing
+        bool failed() const
+        {
+            return !cancelled && (outcome == MoneyOutcome::Refused || outcome == MoneyOutcome::Unreachable);
+        }
     };
     // Records the act under its key, tells its end and, when the back office
     // may hold it, awaits the reload of the order.
@@ -121,6 +136,11 @@ private:
     // The act's key in the ledger: the open act's, else a new "<prefix>_<ms>".
     QString beginAct(const PaymentAct& act, const QString& prefix);
     MoneyLedger ledger() const;
+    bool withdraw(const QString& ref);
+    // A payment of the order and amount waits in the queue under another
+    // method than the one pressed: the cashier keeps it or withdraws it.
+    // Empty when none waits under another method.
+    QCoro::Task<QString> askAboutQueued(qint64 orderId, QString amountText, QString method, bool split, QString name);
     QCoro::Task<PaymentEnd> singlePayment(QString route, qint64 orderId, double amount);
     QCoro::Task<> splitPayment(OrderDetails order);
     QCoro::Task<QList<SplitPaymentLine>> pickSplitPayment(double amount, QString currency);
@@ -141,6 +161,8 @@ private:
     bool m_changeOpen = false;
     int m_changeSelection = 1;
     std::optional<OrderDetails> m_changeOrder;
+    QString m_queuedChoiceText;
+    QString m_queuedChoiceWithdraw;
     DialogSlot<SplitPaymentController> m_split;
     DialogSlot<PaymentLinkController> m_link;
 };

@@ -583,19 +583,29 @@ private slots:
         QCOMPARE(printing->db.db.getPendingPaymentUpdates()->size(), 0);
     }
 
-    // While a payment of the order waits in the queue, a press by any route
-    // for the same amount is that payment: sent again as it was queued, no
-    // split dialog, and taken online it leaves nothing in the queue.
-    void aQueuedPaymentIsSentAgainByAnyRoute_data()
+    // While a cash payment of the order waits in the queue, a press by
+    // another route asks first: kept, it is that payment, sent again as it
+    // was queued (no split dialog) and taken online it leaves nothing in the
+    // queue; withdrawn, it leaves the queue and the new method is paid under
+    // a new number. Nothing goes under a method the cashier did not choose.
+    void aQueuedPaymentAsksBeforeAnotherRoute_data()
     {
         QTest::addColumn<QString>("route");
-        QTest::newRow("card") << "card";
-        QTest::newRow("online") << "online";
-        QTest::newRow("split") << "split";
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("withdrawLabel");
+        QTest::newRow("card, kept") << "card" << "keep" << "Withdraw and Pay by Card";
+        QTest::newRow("online, kept") << "online" << "keep" << "Withdraw and Pay by Online";
+        QTest::newRow("split, kept") << "split" << "keep" << "Withdraw and Pay by Split Payment";
+        QTest::newRow("card, withdrawn") << "card" << "withdraw" << "Withdraw and Pay by Card";
+        QTest::newRow("online, withdrawn") << "online" << "withdraw" << "Withdraw and Pay by Online";
+        QTest::newRow("split, withdrawn") << "split" << "withdraw" << "Withdraw and Pay by Split Payment";
+        QTest::newRow("card, dismissed") << "card" << "" << "Withdraw and Pay by Card";
     }
-    void aQueuedPaymentIsSentAgainByAnyRoute()
+    void aQueuedPaymentAsksBeforeAnotherRoute()
     {
         QFETCH(QString, route);
+        QFETCH(QString, answer);
+        QFETCH(QString, withdrawLabel);
         open(actionsOrder());
         OrderPaymentSection section(orders, peers);
         const QString path = QStringLiteral("/frontend/customer/order/payment-update");
@@ -608,15 +618,46 @@ private slots:
         QVERIFY(first.startsWith("CASH_"));
         clock->advance(1000);
         rig.fake->on("POST", path, FakeResponse::json({ { "status", true } }));
+        const int sentBefore = int(posts(path).size());
         section.payNow();
         section.choose(route);
-        QVERIFY(!section.splitOpen());
         clock->advance(OrderPaymentSection::dialogCloseMs);
+        QTRY_VERIFY(section.queuedChoiceOpen());
+        QVERIFY(section.queuedChoiceText().startsWith("A cash payment of this order is queued"));
+        QCOMPARE(section.queuedChoiceWithdrawLabel(), withdrawLabel);
+        QCOMPARE(int(posts(path).size()), sentBefore); // nothing sent while it asks
+        section.answerQueuedChoice(answer);
+        QVERIFY(!section.queuedChoiceOpen());
+        if (answer.isEmpty()) {
+            QTRY_VERIFY(!section.paying());
+            QCOMPARE(int(posts(path).size()), sentBefore);
+            QCOMPARE(section.card().value("queued").toString(), first);
+            return;
+        }
+        if (answer == "withdraw" && route == "split") {
+            // The new division is asked for; the cash payment is gone.
+            QTRY_VERIFY(section.splitOpen());
+            QCOMPARE(int(posts(path).size()), sentBefore);
+            QCOMPARE(printing->db.db.getPendingPaymentUpdates()->size(), 0);
+            section.splitDialog()->cancel();
+            QTRY_VERIFY(!section.paying());
+            return;
+        }
+        QVERIFY(!section.splitOpen());
         QTRY_VERIFY(!section.paying());
-        QCOMPARE(notice(), QStringLiteral("Success / Cash Payment Recorded Successfully"));
         const QJsonObject last = posts(path).last().json();
-        QCOMPARE(last.value("transaction_no").toString(), first);
-        QCOMPARE(last.value("payment_method").toString(), QStringLiteral("CASH"));
+        QCOMPARE(int(posts(path).size()), sentBefore + 1);
+        if (answer == "keep") {
+            QCOMPARE(notice(), QStringLiteral("Success / Cash Payment Recorded Successfully"));
+            QCOMPARE(last.value("transaction_no").toString(), first);
+            QCOMPARE(last.value("payment_method").toString(), QStringLiteral("CASH"));
+        } else {
+            QVERIFY(last.value("transaction_no").toString() != first);
+            QCOMPARE(last.value("payment_method").toString(), route.toUpper());
+            QVERIFY(notice().startsWith("Success / "));
+            QVERIFY(!notice().contains("Cash"));
+            QVERIFY(!MoneyLedger(&printing->db.db).mayReplay(first));
+        }
         QCOMPARE(printing->db.db.getPendingPaymentUpdates()->size(), 0);
         QVERIFY(!section.card().contains("queued"));
     }

@@ -124,11 +124,14 @@ BoxResult<MoneyActEntry> MoneyLedger::begin(MoneyActEntry act, const std::functi
     Box* box = ledgerBox(m_store);
     if (!box)
         return BoxResult<MoneyActEntry>::failure(QStringLiteral("The ledger is not open"));
+    // Ended acts stay a while, so a late replay of one is still known as
+    // ended; then they go.
+    const QString stale = DatabaseService::isoLocal(Clock::instance().now().addDays(-kEndedKeptDays));
     QList<BoxKey> ended;
     qint64 last = 0;
     for (const MoneyActEntry& other : all()) {
         last = qMax(last, other.sequence);
-        if (!other.isOpen() && other.orderId == act.orderId && other.kind == act.kind)
+        if (!other.isOpen() && other.changedAt < stale)
             ended.append(other.key);
     }
     act.sequence = last + 1;

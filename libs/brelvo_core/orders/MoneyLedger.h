@@ -53,12 +53,13 @@ struct MoneyActEntry {
 class MoneyLedger {
 public:
     static inline const QString kBox = QStringLiteral("money_acts");
+    static constexpr int kEndedKeptDays = 30;
 
     explicit MoneyLedger(DatabaseService* store);
 
     // The open act of that name, or a new waiting one under make()'s key,
-    // on disk before it is returned. A new act of an order and kind drops
-    // that order's ended acts of the kind.
+    // on disk before it is returned. A new act drops the acts that ended
+    // more than kEndedKeptDays ago.
     BoxResult<MoneyActEntry> begin(MoneyActEntry act, const std::function<QString()>& makeKey);
     std::optional<MoneyActEntry> find(const QString& key) const;
     std::optional<MoneyActEntry> openAct(const QString& act) const;

@@ -194,6 +194,38 @@ Item {
 
     OrderShade {
         host: dialogs
+        objectName: "queuedChoiceShade"
+        open: dialogs.payments.queuedChoiceOpen
+        onDismissed: dialogs.payments.answerQueuedChoice("")
+        OrderDialogFrame {
+            objectName: "queuedChoice"
+            width: 440
+            title: "Payment Queued"
+            onCloseRequested: dialogs.payments.answerQueuedChoice("")
+            Text {
+                Layout.fillWidth: true
+                text: dialogs.payments.queuedChoiceText
+                color: TC.text2
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+            Choice {
+                objectName: "queuedChoice:keep"
+                text: "Keep Queued Payment"
+                glyph: "\u23F3"
+                onClicked: dialogs.payments.answerQueuedChoice("keep")
+            }
+            Choice {
+                objectName: "queuedChoice:withdraw"
+                text: dialogs.payments.queuedChoiceWithdrawLabel
+                glyph: "\u21A9"
+                onClicked: dialogs.payments.answerQueuedChoice("withdraw")
+            }
+        }
+    }
+
+    OrderShade {
+        host: dialogs
         objectName: "refundShade"
         open: dialogs.bills.refundConfirmOpen
         onDismissed: dialogs.bills.answerRefund(false)

@@ -111,8 +111,12 @@ private slots:
 
         const QString next = ledger.begin(cashPayment(), [] { return QStringLiteral("CASH_3"); })->key;
         QCOMPARE(next, replayed ? key : QStringLiteral("CASH_3"));
-        QCOMPARE(ledger.forOrder(71).size(), 1);
         QCOMPARE(ledger.latest(71)->key, next);
+        QCOMPARE(ledger.mayReplay(key), replayed); // still known as ended
+        // An ended act is forgotten once it is a month old.
+        f.clock.advance(qint64(MoneyLedger::kEndedKeptDays + 1) * 24 * 3600 * 1000);
+        ledger.begin(cashPayment(73), [] { return QStringLiteral("CASH_4"); });
+        QCOMPARE(ledger.find(key).has_value(), replayed);
     }
 
     // The back office's words on a refusal stay with the act, for the page
