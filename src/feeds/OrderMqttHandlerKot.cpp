@@ -5,6 +5,7 @@
 #include "FailedKotList.h"
 #include "FeedKotMaps.h"
 #include "FeedSettings.h"
+#include "OrderStates.h"
 #include "Preferences.h"
 #include "PrintResults.h"
 #include "PrinterProvider.h"
@@ -93,7 +94,7 @@ QCoro::Task<> OrderMqttHandler::handleNewKot(QJsonObject message)
             co_return;
         }
         const QJsonValue source = order.value(QLatin1String("source"));
-        if (source.isDouble() && source.toDouble() == 15) {
+        if (source.isDouble() && source.toDouble() == wire(OrderSourceCode::Terminal)) {
             qInfo().noquote() << kKotTag + QStringLiteral("POS order - its KOT is printed at the till");
             co_return;
         }

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "MoneyRounding.h"
+#include "OrderStates.h"
 #include "PrinterService.h"
 #include "VariantRead.h"
 
@@ -291,7 +292,7 @@ QVariantMap RelayReceiptDataBuilder::build(const RelayOrderDetail& detail)
         data.insert(QStringLiteral("payment_method"), _paymentMethodText(method));
 
     const std::optional<qint64> ownMethod = integerText(order.value(QStringLiteral("payment_method")));
-    if (detail.source() == 5 && data.value(QStringLiteral("payment_status")).toString() == QLatin1String("Unpaid")
+    if (detail.source() == OrderSourceCode::Website && data.value(QStringLiteral("payment_status")).toString() == QLatin1String("Unpaid")
         && (!ownMethod || *ownMethod == 1)) {
         data.insert(QStringLiteral("payment_status"), QStringLiteral("Cash On Delivery"));
         data.insert(QStringLiteral("payment_method"), QString());
