@@ -150,6 +150,8 @@ FakeBackOffice::~FakeBackOffice() = default;
 
 bool FakeBackOffice::listen(quint16 port, const QHostAddress& address)
 {
+    // QTcpServer binds with address reuse: brought back on its port, the
+    // server listens at once beside its old connections still closing.
     if (!m_server->listen(address, port))
         return false;
     m_address = address;

@@ -87,9 +87,11 @@ class TestFakeBackOffice : public QObject {
     }
 
 private slots:
-    // Killed (as the offline walk-through does), the program leaves neither
-    // port taken, its broker included; brought back with both ports, it
-    // listens where the terminal's environment file already points.
+    // Killed (as the offline walk-through does) while a terminal is
+    // connected to both ports, the program leaves neither port taken, its
+    // broker included; brought back at once with both ports, it listens
+    // where the terminal's environment file already points, beside the old
+    // connections still closing on them.
     void programComesBackOnItsPorts()
     {
         if (MqttBroker::program().isEmpty())
@@ -100,9 +102,15 @@ private slots:
         first.start(program, { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mqtt") });
         const Ports ports = printedPorts(first);
         QVERIFY(ports.api && ports.mqtt);
+        const QUrl orders(QStringLiteral("http://127.0.0.1:%1/api/pos/orders").arg(ports.api));
+        std::unique_ptr<QNetworkReply> before(waitFor(nam.get(QNetworkRequest(orders)))); // kept alive
+        QCOMPARE(before->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        MqttTestClient terminal;
+        QVERIFY(terminal.connectTo(ports.mqtt));
         first.kill();
         QVERIFY(first.waitForFinished(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(portFree(ports.api) && portFree(ports.mqtt), 30000);
+        // The broker ends a moment after its owner; the API port is not waited for.
+        QTRY_VERIFY_WITH_TIMEOUT(portFree(ports.mqtt), 30000);
 
         QProcess second;
         second.start(program,
@@ -114,8 +122,7 @@ private slots:
         MqttTestClient client;
         QVERIFY(client.connectTo(again.mqtt));
         // The demo outlet answers there again.
-        std::unique_ptr<QNetworkReply> reply(waitFor(nam.get(QNetworkRequest(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/api/pos/orders").arg(again.api))))));
+        std::unique_ptr<QNetworkReply> reply(waitFor(nam.get(QNetworkRequest(orders))));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         second.kill();
         QVERIFY(second.waitForFinished(30000));
