@@ -25,6 +25,18 @@ struct DrawerRig {
         drawer = std::make_unique<AddPrinterController>(provider.get());
         rig.events.clear();
     }
+
+    // The printers kept once the terminal starts again, as "id name port".
+    QStringList keptAfterRestart()
+    {
+        drawer.reset();
+        provider.reset();
+        rig.restart();
+        QStringList kept;
+        for (const ThermalPrinter& p : PrinterStorage::create()->getConnectedPrinters())
+            kept << p.id + QLatin1Char(' ') + p.deviceName + QLatin1Char(' ') + p.port.value_or(QString());
+        return kept;
+    }
 };
 
 } // namespace
@@ -144,13 +156,8 @@ private slots:
         // Added again on its own port, the counter printer is itself, not a third.
         QVERIFY(QCoro::waitFor(d.drawer->addManualTask("127.0.0.1", counterPort, "Counter")));
 
-        d.drawer.reset();
-        d.provider.reset();
-        d.rig.restart();
-        QStringList kept;
-        for (const ThermalPrinter& p : PrinterStorage::create()->getConnectedPrinters())
-            kept << p.id + QLatin1Char(' ') + p.deviceName + QLatin1Char(' ') + p.port.value_or(QString());
-        QCOMPARE(kept, (QStringList { "127.0.0.1 Counter " + counterPort, "127.0.0.1:" + kitchenPort + " Kitchen " + kitchenPort }));
+        QCOMPARE(d.keptAfterRestart(),
+            (QStringList { "127.0.0.1 Counter " + counterPort, "127.0.0.1:" + kitchenPort + " Kitchen " + kitchenPort }));
         const int counterBefore = counter.connectionCount();
         const int kitchenBefore = kitchen.connectionCount();
         QVERIFY(QCoro::waitFor(d.rig.manager->printCustomerReceipt(SampleOrderData::order())).success);
@@ -181,13 +188,7 @@ private slots:
         QCoro::waitFor(d.provider->loadPrintersByPurpose());
 
         QVERIFY(QCoro::waitFor(d.drawer->addManualTask("127.0.0.1", kitchenPort, "Kitchen")));
-        d.drawer.reset();
-        d.provider.reset();
-        d.rig.restart();
-        QStringList kept;
-        for (const ThermalPrinter& p : PrinterStorage::create()->getConnectedPrinters())
-            kept << p.id + QLatin1Char(' ') + p.deviceName;
-        QCOMPARE(kept, QStringList { "127.0.0.1:" + kitchenPort + " Kitchen" });
+        QCOMPARE(d.keptAfterRestart(), QStringList { "127.0.0.1:" + kitchenPort + " Kitchen " + kitchenPort });
     }
 
     void testConnectionLeavesNoPrinterBehind()
