@@ -7,6 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <functional>
+#include <utility>
+
 using namespace offline;
 
 namespace {
@@ -322,6 +325,32 @@ private slots:
         store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 15 } }) });
         QVERIFY(f->db.replaceOffers({}));
         QVERIFY(analyze(cart)->automaticOffers.isEmpty());
+    }
+
+    // Analyses run on the engine's thread in the order asked, each on the
+    // offers stored when it was asked; one made at once meanwhile reads the
+    // store itself, and a queued one never reads older texts back over it.
+    void analysesJudgeTheOffersStoredWhenAsked()
+    {
+        QList<std::function<void()>> held;
+        engine->setJobRunner([&](std::function<void()> job) { held << std::move(job); });
+        const QList<CartItemForOffer> cart { line("1", 100, 1) };
+        const auto discountOf = [](const BoxResult<CartAnalysisResult>& r) {
+            return r && !r->automaticOffers.isEmpty() ? r->automaticOffers.at(0).discount : -1.0;
+        };
+        store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 10 } }) });
+        auto first = engine->analyzeCart(cart, CustomerData {});
+        auto second = engine->analyzeCart(cart, CustomerData {});
+        QCOMPARE(discountOf(engine->analyzeNow(cart, {})), 10.0); // the first not run yet
+        store({ offer(1, "FIXED_AMOUNT", { { "discount_amount", 15 } }) });
+        auto third = engine->analyzeCart(cart, CustomerData {});
+        QCOMPARE(held.size(), 3);
+        for (const auto& job : std::exchange(held, {}))
+            job();
+        QCOMPARE(discountOf(QCoro::waitFor(std::move(first))), 10.0);
+        QCOMPARE(discountOf(QCoro::waitFor(std::move(second))), 10.0);
+        QCOMPARE(discountOf(QCoro::waitFor(std::move(third))), 15.0);
+        QCOMPARE(discountOf(engine->analyzeNow(cart, {})), 15.0);
     }
 
     void storedRowWithData()

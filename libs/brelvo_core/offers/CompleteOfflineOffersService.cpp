@@ -126,7 +126,9 @@ BoxResult<CompleteOfflineOffersService::Asked> CompleteOfflineOffersService::ask
 BoxResult<CartAnalysisResult> CompleteOfflineOffersService::run(Parsed& parsed, const Asked& asked)
 {
     std::lock_guard lock(parsed.mutex);
-    if (asked.texts)
+    // Box versions only grow: texts older than those read already (an
+    // analysis at once ran between) are not read back over them.
+    if (asked.texts && asked.version >= parsed.version)
         parsed.read(*asked.texts, asked.version);
     const QList<CompleteOffer>& offers = parsed.offers;
     const QList<CartItemForOffer>& lines = asked.lines;
@@ -206,9 +208,22 @@ BoxResult<CartAnalysisResult> CompleteOfflineOffersService::analyzeNow(
     Q_UNUSED(customer)
     if (lines.isEmpty())
         return CartAnalysisResult {};
-    const BoxResult<Asked> asked = ask(lines);
+    BoxResult<Asked> asked = ask(lines);
     if (!asked)
         return BoxResult<CartAnalysisResult>::failure(asked.error);
+    // An analysis asked earlier may not have read its texts yet: this one,
+    // run at once, reads them itself.
+    bool behind = false;
+    {
+        std::lock_guard lock(m_parsed->mutex);
+        behind = m_parsed->version != asked->version;
+    }
+    if (behind && !asked->texts) {
+        BoxResult<QList<StoredOfferText>> rows = m_database->getOffersCompleteJsonTexts();
+        if (!rows)
+            return BoxResult<CartAnalysisResult>::failure(rows.error);
+        asked->texts = std::move(rows.value);
+    }
     return run(*m_parsed, asked.value);
 }
 
