@@ -233,7 +233,7 @@ private slots:
         CallerIdRig rig;
         MqttBroker broker;
         auto mqtt = connect(rig, broker, apiBase);
-        QVERIFY2(mqtt && mqtt->isReady(), qPrintable(broker.error()));
+        QVERIFY2(mqtt && mqtt->isReady(), qPrintable(broker.error() + QLatin1Char('\n') + broker.output()));
         auto& service = rig.make(mqtt.get());
         QSignalSpy confirmed(mqtt.get(), &MqttService::subscriptionConfirmed);
         callerIdFeedsFinish(rig.clock, service.initialize());
@@ -293,7 +293,7 @@ private slots:
         CallerIdRig rig;
         MqttBroker broker;
         auto mqtt = connect(rig, broker, "http://127.0.0.1:9/api");
-        QVERIFY2(mqtt && mqtt->isReady(), qPrintable(broker.error()));
+        QVERIFY2(mqtt && mqtt->isReady(), qPrintable(broker.error() + QLatin1Char('\n') + broker.output()));
         auto& service = rig.make(mqtt.get());
         callerIdFeedsFinish(rig.clock, service.initialize());
         broker.stop();

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <csignal>
 
@@ -42,20 +41,41 @@ bool MqttBroker::start()
 {
     if (isRunning())
         return true;
-    const QString exe = program();
-    if (exe.isEmpty()) {
+    if (program().isEmpty()) {
         m_error = QStringLiteral("mosquitto is not installed");
         return false;
     }
-    if (!m_port)
-        m_port = brokerFreePort();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!m_port)
+            m_port = brokerFreePort();
+        switch (launch()) {
+        case Launch::Running:
+            m_portsKept = true;
+            return true;
+        case Launch::Failed:
+            return false;
+        case Launch::PortTaken:
+            if (m_portsKept)
+                return false;
+            // Another program took a port we chose after we let it go.
+            m_port = 0;
+            if (m_tlsPort)
+                m_tlsPort = brokerFreePort();
+            break;
+        }
+    }
+    return false;
+}
+
+MqttBroker::Launch MqttBroker::launch()
+{
     const QString config = m_dir.filePath(QStringLiteral("mosquitto.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) {
         m_error = file.errorString();
-        return false;
+        return Launch::Failed;
     }
-    QString text = QStringLiteral("per_listener_settings false\npersistence false\nlog_dest stdout\n"
+    QString text = QStringLiteral("per_listener_settings false\npersistence false\nlog_dest stderr\n"
                                   "listener %1 127.0.0.1\n")
                        .arg(m_port);
     if (m_tlsPort)
@@ -72,30 +92,40 @@ bool MqttBroker::start()
         text += QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(m_passwordFile);
     file.write(text.toUtf8());
     file.close();
+    // Kept across restarts: a failure report shows each run.
+    const qsizetype from = m_output.size();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     // A killed owner runs no destructor; the broker must not keep its port.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_process->start(exe, { QStringLiteral("-c"), config });
+    m_process->start(program(), { QStringLiteral("-c"), config });
     if (!m_process->waitForStarted(10000)) {
         m_error = m_process->errorString();
-        return false;
+        return Launch::Failed;
     }
-    // Ready once the port accepts a connection.
+    // Ready once mosquitto says it runs, which it does only after binding
+    // every listener: a port that merely accepts may be someone else's.
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        if (socket.waitForConnected(500))
-            return true;
+        m_output += m_process->readAll();
+        if (m_output.indexOf(" running", from) >= 0)
+            return Launch::Running;
         if (m_process->state() == QProcess::NotRunning)
             break;
         m_process->waitForReadyRead(100);
     }
-    m_error = QStringLiteral("mosquitto did not listen: ")
-        + QString::fromLocal8Bit(m_process->readAll());
+    m_output += m_process->readAll();
+    const bool taken = m_output.indexOf("Address already in use", from) >= 0;
+    m_error = QStringLiteral("mosquitto did not listen: ") + QString::fromLocal8Bit(m_output.mid(from));
     stop();
-    return false;
+    return taken ? Launch::PortTaken : Launch::Failed;
+}
+
+QString MqttBroker::output() const
+{
+    if (m_process)
+        m_output += m_process->readAll();
+    return QString::fromLocal8Bit(m_output);
 }
 
 void MqttBroker::requirePassword(const QString& user, const QString& password)
@@ -145,11 +175,13 @@ void MqttBroker::stop()
 {
     if (!m_process)
         return;
+    m_output += m_process->readAll();
     m_process->terminate();
     if (!m_process->waitForFinished(5000)) {
         m_process->kill();
         m_process->waitForFinished(5000);
     }
+    m_output += m_process->readAll();
     m_process.reset();
 }
 

@@ -128,6 +128,25 @@ private slots:
         QVERIFY(second.waitForFinished(30000));
     }
 
+    // A broker is ready when mosquitto says it runs, not when its port
+    // accepts: a port another broker holds would accept too, and a test's
+    // client would then meet another test's clients under the same id.
+    void brokerOnATakenPortIsNotReady()
+    {
+        if (MqttBroker::program().isEmpty())
+            QSKIP("mosquitto is not installed");
+        MqttBroker first;
+        QVERIFY2(first.start(), qPrintable(first.error()));
+        MqttBroker second;
+        second.setPort(first.port());
+        QVERIFY(!second.start());
+        QVERIFY2(second.error().contains(QStringLiteral("Address already in use")), qPrintable(second.error()));
+        QVERIFY(!second.isRunning());
+        // Its own output stays for a failure report.
+        QVERIFY(second.output().contains(QStringLiteral("Address already in use")));
+        QVERIFY(first.output().contains(QStringLiteral(" running")));
+    }
+
     void recordsRequestsAndAnswersScripts()
     {
         FakeBackOffice fake;
