@@ -5,6 +5,10 @@
 // the resident set, the heap in use and the live object counts: every
 // QObject, the Quick items, and the objects the QML engine made. After the
 // tours it names the object types that grew most since the selling screen.
+// With --actions, a newcomer's pass instead: each entry's main action too
+// (an order opened, a report printed, the add-printer drawer...), and a
+// census by kind after every pass (screens, delegates, objects JavaScript
+// owns, pictures) with the types that grew over that pass.
 //
 // Measured at 1920x1080 under xvfb-run with the scene graph the terminal
 // starts with there, and with the software one as a second row, built by
@@ -14,6 +18,7 @@
 #include "AllocatorTuning.h"
 #include "MainHeapPages.h"
 #include "ObjectCensus.h"
+#include "PictureCache.h"
 #include "TerminalBench.h"
 #include "TerminalHarness.h"
 
@@ -21,9 +26,12 @@
 #include <QDir>
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSGRendererInterface>
 #include <QTest>
 
@@ -41,6 +49,8 @@ struct Sample {
     double anonMb = 0; // of the resident set: the heaps, not mapped files (code, fonts)
     double heapMb = 0;
     ObjectCensus::Counts objects;
+    int pictures = 0; // in the capped picture cache
+    double picturesMb = 0;
 };
 
 // A field of /proc/self/status in MB ("VmRSS", "RssAnon").
@@ -59,8 +69,17 @@ double statusMb(const char* field)
 
 // Let the screen settle: images load, pages that left are deleted, the
 // JavaScript heap collects what nothing holds.
+// With --idle the points are read as the terminal stands idle: 5 s of its
+// own event loop, nothing collected or given back by the bench.
+bool g_idle = false;
+
 void settle(TerminalHarness& t)
 {
+    if (g_idle) {
+        QTest::qWait(5000);
+        t.backOffice().clearRequests();
+        return;
+    }
     for (int round = 0; round < 3; ++round) {
         QTest::qWait(400);
         if (QQuickWindow* w = t.window()) {
@@ -107,6 +126,8 @@ Sample sample(TerminalHarness& t, const ObjectCensus& census, const QByteArray& 
     const struct mallinfo2 heap = mallinfo2();
     s.heapMb = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
     s.objects = census.counts();
+    s.pictures = PictureCache::instance().count();
+    s.picturesMb = double(PictureCache::instance().bytes()) / (1024.0 * 1024.0);
     saveMappings(point);
     return s;
 }
@@ -116,6 +137,15 @@ void print(const Sample& s)
     std::printf("%-20s %8.1f %8.1f %8.1f %9lld %9lld %9lld\n", s.point.constData(), s.rssMb, s.anonMb, s.heapMb,
         qint64(s.objects.objects), qint64(s.objects.items), qint64(s.objects.qmlObjects));
     std::fflush(stdout);
+}
+
+// What a pass leaves, by kind: screens, delegates, JavaScript's objects, pictures.
+void printKinds(const Sample& s)
+{
+    std::printf("%-20s pages %lld, delegates %lld, JavaScript-owned %lld, Image items %lld, cached pictures %d "
+                "(%.1f MB)\n",
+        s.point.constData(), qint64(s.objects.pages), qint64(s.objects.delegates),
+        qint64(s.objects.javaScriptOwned), qint64(s.objects.images), s.pictures, s.picturesMb);
 }
 
 void printGrowth(const Sample& from, const Sample& to)
@@ -182,7 +212,82 @@ void step(const QString& what)
     std::fprintf(stderr, "[bench_memory] %s\n", qPrintable(what));
 }
 
-bool tour(TerminalHarness& t)
+// Each entry's main action, as a newcomer tries it: taps by objectName or
+// text ("name*#n": the n-th item whose objectName starts so; "what@within":
+// below that item), or "close:name": the Escape key closes the popup that
+// item is in.
+const QHash<QString, QStringList>& mainActions()
+{
+    static const QHash<QString, QStringList> actions {
+        { QStringLiteral("Orders"), { QStringLiteral("orderRow:*") } },
+        { QStringLiteral("Delivery Orders"), { QStringLiteral("tab:*#1"), QStringLiteral("tab:*#0") } },
+        { QStringLiteral("Reservations"),
+            { QStringLiteral("nextDay"), QStringLiteral("searchBookings"), QStringLiteral("closeSearch") } },
+        { QStringLiteral("Tables"), { QStringLiteral("table-*") } },
+        { QStringLiteral("Items"), { QStringLiteral("View@itemLine_*"), QStringLiteral("closeDetailsButton") } },
+        { QStringLiteral("Production Plans"), { QStringLiteral("plan:*"), QStringLiteral("close:detailCard") } },
+        { QStringLiteral("Stock Receiving"), { QStringLiteral("transfersTab"), QStringLiteral("issuesTab") } },
+        { QStringLiteral("Sales Report"), { QStringLiteral("printButton") } },
+        { QStringLiteral("Item Report"), { QStringLiteral("filterButton"), QStringLiteral("filterButton") } },
+        { QStringLiteral("Counter Report"), { QStringLiteral("printButton") } },
+        { QStringLiteral("Stock Report"), { QStringLiteral("loadButton") } },
+        { QStringLiteral("End Shift Report"), { QStringLiteral("refreshButton") } },
+        { QStringLiteral("Print Labels"), { QStringLiteral("addRowButton") } },
+        { QStringLiteral("Language"), { QStringLiteral("languageRadio") } },
+        { QStringLiteral("settingsEntry:Appearance"),
+            { QStringLiteral("themeCard:Dark"), QStringLiteral("themeCard:Light") } },
+        { QStringLiteral("settingsEntry:Data Sync"), { QStringLiteral("syncButton") } },
+        { QStringLiteral("settingsEntry:Printer Settings"),
+            { QStringLiteral("addPrinter"), QStringLiteral("close:connectionType") } },
+        { QStringLiteral("settingsEntry:About"), { QStringLiteral("aboutRefresh") } },
+        { QStringLiteral("appBarItem:Customers"), { QStringLiteral("rowView") } },
+        { QStringLiteral("appBarItem:Orders"), { QStringLiteral("orderRow:*") } },
+        { QStringLiteral("appBarItem:Tables"), { QStringLiteral("table-*") } },
+    };
+    return actions;
+}
+
+// "name*#n": the n-th visible item whose objectName starts with name.
+QString resolved(TerminalHarness& t, const QString& name)
+{
+    if (!name.contains(QLatin1Char('*')))
+        return name;
+    const QString prefix = name.section(QLatin1Char('*'), 0, 0);
+    const int index = name.section(QLatin1Char('#'), 1).toInt();
+    QString found;
+    t.waitFor(
+        [&] {
+            found = t.objectNames(prefix).value(index);
+            return !found.isEmpty();
+        },
+        name);
+    return found;
+}
+
+// Runs the entry's main action; a step that cannot be done is said, and the
+// pass goes on. A newcomer spends half a minute on each screen: the
+// terminal's time moves on as much, so its periodic work runs as it would.
+void mainAction(TerminalHarness& t, const QString& entry)
+{
+    const auto spent = qScopeGuard([&t] { t.moveClock(30000); });
+    for (const QString& action : mainActions().value(entry)) {
+        bool done = false;
+        if (action.startsWith(QLatin1String("close:"))) {
+            const QString popup = action.section(QLatin1Char(':'), 1);
+            done = t.waitForItem(popup) && t.press(Qt::Key_Escape)
+                && t.waitFor([&] { return !t.find(popup); }, popup + QStringLiteral(" to close"));
+        } else {
+            const QString what = resolved(t, action.section(QLatin1Char('@'), 0, 0));
+            const QString within = action.contains(QLatin1Char('@')) ? resolved(t, action.section(QLatin1Char('@'), 1)) : QString();
+            done = !what.isEmpty() && t.click(what, within);
+        }
+        if (!done || !waitSettled(t, action))
+            step(entry + QStringLiteral(": ") + action + QStringLiteral(" not done: ") + t.failure().section(QLatin1Char('\n'), 0, 0));
+        QTest::qWait(300);
+    }
+}
+
+bool tour(TerminalHarness& t, bool actions)
 {
     const QStringList drawer = drawerEntries(t);
     step(QStringLiteral("drawer: ") + drawer.join(QStringLiteral(", ")));
@@ -197,6 +302,13 @@ bool tour(TerminalHarness& t)
                 if (!t.click(name) || !waitSettled(t, name))
                     return false;
                 QTest::qWait(200);
+                if (actions)
+                    mainAction(t, name);
+                // An action that left the settings comes back to them.
+                if (t.route() != QLatin1String("/settings")
+                    && (!t.openFromDrawer(label) || !t.waitForRoute(QStringLiteral("/settings"))
+                        || !t.waitForItem(QStringLiteral("settingsList"))))
+                    return false;
             }
         } else {
             const QString from = t.route();
@@ -212,6 +324,8 @@ bool tour(TerminalHarness& t)
                 return false;
             }
             QTest::qWait(200);
+            if (actions)
+                mainAction(t, label);
         }
         if (!backToSelling(t))
             return false;
@@ -225,6 +339,17 @@ bool tour(TerminalHarness& t)
         if (!t.click(name) || !waitSettled(t, name))
             return false;
         QTest::qWait(200);
+        if (actions) {
+            // A notice passing over the bar can take the tap: tap again.
+            const auto left = [&] { return t.route() != QLatin1String("/menu"); };
+            for (int tries = 1; !t.waitFor(left, name, 3000); ++tries) {
+                if (tries == 3 || !t.click(name))
+                    return false;
+            }
+            if (!waitSettled(t, name))
+                return false;
+            mainAction(t, name);
+        }
         if (!backToSelling(t))
             return false;
     }
@@ -244,7 +369,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     chooseTerminalRenderer();
     // 0 tours ends at the selling screen (for a heap profile of it).
-    const int tours = argc > 1 ? std::max(0, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const bool actions = args.contains(QStringLiteral("--actions"));
+    g_idle = args.contains(QStringLiteral("--idle"));
+    const QStringList counts = QStringList(args).filter(QRegularExpression(QStringLiteral("^[0-9]+$")));
+    const int tours = counts.isEmpty() ? 5 : counts.first().toInt();
+    const char* tourName = actions ? "pass" : "tour";
 
     TerminalHarness t;
     QList<Sample> samples;
@@ -263,9 +393,9 @@ int main(int argc, char** argv)
         return benchStepFailed(t, "the selling screen");
     samples << sample(t, census, "selling screen");
     for (int i = 1; i <= tours; ++i) {
-        if (!tour(t))
+        if (!tour(t, actions))
             return benchStepFailed(t, "the tour");
-        samples << sample(t, census, i == 1 ? QByteArray("after one tour") : QStringLiteral("after %1 tours").arg(i).toUtf8());
+        samples << sample(t, census, QStringLiteral("after %1 %2%3").arg(i == 1 ? QStringLiteral("one") : QString::number(i), QLatin1String(tourName), i == 1 ? QString() : QStringLiteral("s")).toUtf8());
     }
     const QSize size = t.window()->size();
 
@@ -279,6 +409,8 @@ int main(int argc, char** argv)
         "QML objs");
     for (const Sample& s : samples)
         print(s);
+    for (const Sample& s : samples)
+        printKinds(s);
     if (samples.size() > 2) {
         const Sample& selling = samples.at(1);
         const Sample& first = samples.at(2);
@@ -292,8 +424,12 @@ int main(int argc, char** argv)
         if (samples.size() > 3)
             std::printf("largest growth of one tour after the first: %+.1f MB\n", largest);
         printGrowth(selling, first);
-        if (tours > 1)
+        if (actions) {
+            for (qsizetype i = 3; i < samples.size(); ++i)
+                printGrowth(samples.at(i - 1), samples.at(i));
+        } else if (tours > 1) {
             printGrowth(first, last);
+        }
     }
     if (!t.qmlWarnings().isEmpty())
         std::printf("QML warnings on the way:\n%s\n", qPrintable(t.qmlWarnings().join(QLatin1Char('\n'))));

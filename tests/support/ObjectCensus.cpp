@@ -55,6 +55,14 @@ ObjectCensus::Counts ObjectCensus::counts() const
             ++c.items;
         if (qmlEngine(o))
             ++c.qmlObjects;
+        if (o->objectName().startsWith(QLatin1String("route:")))
+            ++c.pages;
+        if (o->inherits("QQmlDelegateModelItem"))
+            ++c.delegates;
+        if (QQmlEngine::objectOwnership(o) == QQmlEngine::JavaScriptOwnership)
+            ++c.javaScriptOwned;
+        if (o->inherits("QQuickImageBase"))
+            ++c.images;
         ++c.byType[QString::fromLatin1(o->metaObject()->className())];
     }
     return c;

@@ -16,6 +16,13 @@ public:
         qsizetype objects = 0; // every thread's
         qsizetype items = 0; // Quick items
         qsizetype qmlObjects = 0; // made by the QML engine (with a QML context)
+        // Of the GUI thread's: the route stack's pages, the rows views and
+        // repeaters made (their model items), the objects the JavaScript heap
+        // owns, and the Image items.
+        qsizetype pages = 0;
+        qsizetype delegates = 0;
+        qsizetype javaScriptOwned = 0;
+        qsizetype images = 0;
         QHash<QString, int> byType; // the GUI thread's, by class name
     };
 
