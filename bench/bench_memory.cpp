@@ -374,7 +374,9 @@ int main(int argc, char** argv)
     g_idle = args.contains(QStringLiteral("--idle"));
     const QStringList counts = QStringList(args).filter(QRegularExpression(QStringLiteral("^[0-9]+$")));
     const int tours = counts.isEmpty() ? 5 : counts.first().toInt();
-    const char* tourName = actions ? "pass" : "tour";
+    // The points' names, which bench/memory-maps reads for the tours.
+    const QString one = actions ? QStringLiteral("after one pass") : QStringLiteral("after one tour");
+    const QString many = actions ? QStringLiteral("after %1 passes") : QStringLiteral("after %1 tours");
 
     TerminalHarness t;
     QList<Sample> samples;
@@ -395,7 +397,7 @@ int main(int argc, char** argv)
     for (int i = 1; i <= tours; ++i) {
         if (!tour(t, actions))
             return benchStepFailed(t, "the tour");
-        samples << sample(t, census, QStringLiteral("after %1 %2%3").arg(i == 1 ? QStringLiteral("one") : QString::number(i), QLatin1String(tourName), i == 1 ? QString() : QStringLiteral("s")).toUtf8());
+        samples << sample(t, census, (i == 1 ? one : many.arg(i)).toUtf8());
     }
     const QSize size = t.window()->size();
 
