@@ -418,5 +418,7 @@ private:
     LineSums& sums() const;
     double computeSubtotal() const;
     double computeGrandTotal() const;
+    // The grand total with its charges, before discounts, offers and loyalty.
+    double totalBeforeDeductions() const;
     std::unique_ptr<ApiService> m_api;
 };

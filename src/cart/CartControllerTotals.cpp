@@ -12,6 +12,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -256,13 +257,16 @@ std::optional<ServiceChargeResult> CartController::serviceCharge() const
     return rule->calculate(after, before);
 }
 
-double CartController::grandTotalWithOffers() const
+double CartController::totalBeforeDeductions() const
 {
     const auto service = serviceCharge();
-    const double total = grandTotal() + m_deliveryCharge + m_packagingCharge
-        + (service ? service->amount + service->tax : 0) - discountAmount() - m_totalOfferDiscount
-        - loyaltyDiscountAmount();
-    return std::max(0.0, total);
+    return grandTotal() + m_deliveryCharge + m_packagingCharge + (service ? service->amount + service->tax : 0);
+}
+
+double CartController::grandTotalWithOffers() const
+{
+    return std::max(
+        0.0, totalBeforeDeductions() - discountAmount() - m_totalOfferDiscount - loyaltyDiscountAmount());
 }
 
 double CartController::roundedGrandTotal() const
@@ -280,7 +284,8 @@ double CartController::roundOff() const
 
 double CartController::totalSavings() const
 {
-    return discountAmount() + m_totalOfferDiscount;
+    // Never more than the cart was worth: deductions past it take nothing off.
+    return std::min(discountAmount() + m_totalOfferDiscount, std::max(0.0, totalBeforeDeductions()));
 }
 
 QJsonObject CartController::cartTaxData() const

@@ -132,7 +132,7 @@ QString PricingSectionController::packagingChargeField() const
 
 double PricingSectionController::discounts() const
 {
-    return m_cart ? m_cart->discountAmount() + m_cart->totalOfferDiscount() : 0;
+    return m_cart ? m_cart->totalSavings() : 0;
 }
 
 QString PricingSectionController::grandTotalText() const

@@ -217,8 +217,11 @@ QCoro::Task<> OffersController::applyQuietly(CartOffer offer)
     setSuppressNotifications(suppressed);
 }
 
-void OffersController::removeOffer(const CartOffer& offer)
+void OffersController::removeOffer(const CartOffer& chosen)
 {
+    // A copy: the offer given may be an entry of the applied list that the
+    // removal replaces.
+    const CartOffer offer = chosen;
     try {
         if (offer.isDiscountOffer())
             removeCartOfferDiscount(offer.id);
@@ -230,6 +233,7 @@ void OffersController::removeOffer(const CartOffer& offer)
         QList<CartOffer> applied = appliedOffers();
         applied.removeIf([&offer](const CartOffer& o) { return o.id == offer.id; });
         setAppliedOffers(applied);
+        m_coupons.remove(offer.id); // the cashier's own removal needs no word
         const QList<CartOffer>& available = availableOffers();
         if (std::none_of(available.cbegin(), available.cend(),
                 [&offer](const CartOffer& o) { return o.id == offer.id; }))
@@ -258,6 +262,9 @@ void OffersController::clearAllOffers()
     bool dropped = !appliedOffers().isEmpty() || !availableOffers().isEmpty() || m_bestOffer
         || !m_recommendations.isEmpty();
     if (CartController* cart = this->cart()) {
+        // A coupon cleared with the cart's last line goes with the sale.
+        if (cart->items().isEmpty())
+            m_coupons.clear();
         dropped = dropped || !cart->offerDiscounts().isEmpty();
         OwnCartWrite own(*this);
         cart->clearOfferDiscounts();

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QVariant>
 
@@ -131,6 +132,9 @@ private:
     QCoro::Task<> analyzeCartOffline();
     void mergeServerOffers();
     void clearOffers();
+    // A coupon the cashier applied that an analysis of a changed cart did
+    // not keep: the cashier is told which one went.
+    void announceDroppedCoupons();
     std::optional<qint64> selectedCustomerId() const;
 
     std::unique_ptr<ApiService> m_ownApi;
@@ -141,6 +145,7 @@ private:
     QList<Recommendation> m_recommendations;
     QList<Product> m_allProducts;
     QHash<qint64, ListedOffline> m_listedOffline; // by offer id, of the last offline analysis
+    QMap<qint64, QString> m_coupons; // the code of each coupon applied, by offer id
     QPointer<CartController> m_watchedCart;
     Clock::TimerId m_debounce = 0;
     int m_ownCartWrites = 0;

@@ -97,6 +97,7 @@ QCoro::Task<> OffersController::analyzeCart()
     try {
         CartController* cart = this->cart();
         if (!cart || cart->items().isEmpty()) {
+            m_coupons.clear(); // gone with the cart's lines
             clearOffers();
             finishAnalysis();
             co_return;
@@ -123,7 +124,28 @@ QCoro::Task<> OffersController::analyzeCart()
         if (!self)
             co_return;
     }
+    announceDroppedCoupons();
     finishAnalysis();
+}
+
+void OffersController::announceDroppedCoupons()
+{
+    QStringList codes;
+    for (auto it = m_coupons.begin(); it != m_coupons.end();) {
+        if (isApplied(it.key())) {
+            ++it;
+            continue;
+        }
+        codes << it.value();
+        it = m_coupons.erase(it);
+    }
+    if (codes.isEmpty())
+        return;
+    const QString which = codes.size() == 1 ? QStringLiteral("Coupon ") + codes.first() + QStringLiteral(" was")
+                                            : QStringLiteral("Coupons ") + codes.join(QStringLiteral(", "))
+            + QStringLiteral(" were");
+    notify(QStringLiteral("warning"), QStringLiteral("Coupon Removed"),
+        which + QStringLiteral(" removed when the cart changed. Apply it again to keep the discount."));
 }
 
 QCoro::Task<bool> OffersController::analyzeCartOnline()

@@ -68,10 +68,13 @@ QCoro::Task<> OffersController::validateCoupon(QString code)
         } else {
             if (!answer.data->isObject())
                 throw std::invalid_argument("coupon data is no object");
-            auto applying = applyQuietly(offerFromCouponData(answer.data->toObject(), code));
+            const CartOffer coupon = offerFromCouponData(answer.data->toObject(), code);
+            auto applying = applyQuietly(coupon);
             co_await std::move(applying);
             if (!self)
                 co_return;
+            if (isApplied(coupon.id))
+                m_coupons.insert(coupon.id, code.trimmed());
         }
     } catch (const std::exception& e) {
         qWarning().noquote() << kCouponTag + QStringLiteral("Coupon validation failed: ")

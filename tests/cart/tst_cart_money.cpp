@@ -254,10 +254,12 @@ private slots:
         QTest::addColumn<double>("offer");
         QTest::addColumn<double>("withOffers");
         QTest::addColumn<double>("roundOff");
-        QTest::newRow("deductions above the total") << "none" << 50.0 << 80.0 << 0.0 << 0.0;
-        QTest::newRow("nearest_1 on 99.60") << "nearest_1" << 99.6 << 0.0 << 99.6 << 0.4;
-        QTest::newRow("round_down_1 on 99.60") << "round_down_1" << 99.6 << 0.0 << 99.6 << -0.6;
-        QTest::newRow("none keeps two decimals") << "none" << 99.6 << 0.0 << 99.6 << 0.0;
+        QTest::addColumn<double>("saved"); // never more than the cart was worth
+        QTest::newRow("deductions above the total") << "none" << 50.0 << 80.0 << 0.0 << 0.0 << 50.0;
+        QTest::newRow("deductions within the total") << "none" << 99.6 << 20.0 << 79.6 << 0.0 << 20.0;
+        QTest::newRow("nearest_1 on 99.60") << "nearest_1" << 99.6 << 0.0 << 99.6 << 0.4 << 0.0;
+        QTest::newRow("round_down_1 on 99.60") << "round_down_1" << 99.6 << 0.0 << 99.6 << -0.6 << 0.0;
+        QTest::newRow("none keeps two decimals") << "none" << 99.6 << 0.0 << 99.6 << 0.0 << 0.0;
     }
     void grandTotalWithOffers()
     {
@@ -266,12 +268,14 @@ private slots:
         QFETCH(double, offer);
         QFETCH(double, withOffers);
         QFETCH(double, roundOff);
+        QFETCH(double, saved);
         useRoundingMethod(method);
         rig->cart->addToCart(CartRig::product("1", "Tea", QString::number(price, 'f', 2)));
         if (offer > 0)
             rig->cart->applyOfferDiscount(7, "Seven", offer);
         QCOMPARE(rig->cart->grandTotalWithOffers(), withOffers);
         QCOMPARE(exact(rig->cart->roundOff()), exact(roundOff));
+        QCOMPARE(rig->cart->totalSavings(), saved);
     }
 
     void serviceChargeRule_data()

@@ -722,6 +722,59 @@ private slots:
         }
     }
 
+    // A coupon the analysis of a changed cart does not keep is named to the
+    // cashier; one the cashier removed, one gone with the cart's lines and
+    // one the back office's analysis keeps go without a word.
+    void droppedCouponIsNamed_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("a line added") << "" << false << true;
+        QTest::newRow("a line added, named customer") << "" << true << true;
+        QTest::newRow("removed by the cashier") << "remove" << false << false;
+        QTest::newRow("gone with the cart's lines") << "empty" << false << false;
+        QTest::newRow("kept by the analysis") << "kept" << true << false;
+    }
+    void droppedCouponIsNamed()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, online);
+        QFETCH(bool, named);
+        if (online)
+            rig->selectCustomer(41, "Asha");
+        rig->fake.on("POST", "/cart/offers/validate-coupon", FakeResponse::json({ { "status", true },
+            { "data", QJsonObject { { "id", 12 }, { "discount_amount", 100 } } } }));
+        cart().addToCart(OffersRig::product("11", "Espresso", "120.00"));
+        QCoro::waitFor(offers->validateCoupon(" SAVE100 "));
+        QCOMPARE(offersControllerIds(offers->appliedOffers()), QList<qint64> { 12 });
+        if (before == QLatin1String("remove"))
+            offers->removeOffer(offers->appliedOffers().first());
+        if (before == QLatin1String("empty")) {
+            cart().clearCartItems();
+            analyze();
+        }
+        if (before == QLatin1String("kept"))
+            rig->fake.on("POST", "/cart/analyze", FakeResponse::json(offersControllerAnswer({ { "auto_apply_offers",
+                QJsonArray { QJsonObject { { "id", 12 }, { "name", "Coupon: SAVE100" }, { "type", "coupon" },
+                    { "savings_amount", 100 }, { "stackable", true } } } } })));
+        const int serial = AppSnackbar::instance().serial();
+        cart().addToCart(OffersRig::product("12", "Croissant", "90.00"));
+        analyze();
+        if (named) {
+            QVERIFY(offers->appliedOffers().isEmpty());
+            QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Coupon Removed"));
+            QCOMPARE(AppSnackbar::instance().message(),
+                QStringLiteral("Coupon SAVE100 was removed when the cart changed. Apply it again to keep the discount."));
+        } else {
+            QCOMPARE(AppSnackbar::instance().serial(), serial);
+        }
+        // Said once: the next analysis is silent.
+        const int after = AppSnackbar::instance().serial();
+        analyze();
+        QCOMPARE(AppSnackbar::instance().serial(), after);
+    }
+
     void orderPayloadData()
     {
         QCOMPARE(offers->getOrderPayloadData(), QJsonObject());
