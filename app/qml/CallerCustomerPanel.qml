@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Brelvo.Customers
 import Brelvo.CallerId
+import Brelvo.Shell
 
 // The add-customer form at the right edge for a caller, its phone filled in,
 // over a light shade that closes it when tapped. Here, where both the
@@ -22,7 +23,8 @@ Popup {
     padding: 0
     modal: false
     closePolicy: Popup.CloseOnEscape
-    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.1) }
+    // The shade over the screen; the form draws its own card.
+    background: PopupFrame { color: Qt.rgba(0, 0, 0, 0.1); radius: 0; border.width: 0 }
 
     MouseArea {
         anchors.fill: parent

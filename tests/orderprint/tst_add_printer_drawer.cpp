@@ -1,8 +1,10 @@
 #include "AddPrinterController.h"
+#include "DrawnContrast.h"
 #include "PrinterProvider.h"
 #include "PrintingRig.h"
 #include "QmlScreenHarness.h"
 #include "SampleOrderData.h"
+#include "ScreenTheme.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -207,6 +209,39 @@ private slots:
         device.refuse();
         QCoro::waitFor(d.drawer->testConnectionTask("127.0.0.1", QString::number(device.port())));
         QVERIFY(d.drawer->notice()->text().startsWith(QStringLiteral("Connection failed: ")));
+    }
+
+    // The connection type list stands on its own background under the
+    // software renderer, in both themes, and its choices read on it.
+    void connectionListIsDrawnWhole_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void connectionListIsDrawnWhole()
+    {
+        QFETCH(bool, dark);
+        const ScreenTheme theme(dark);
+        DrawerRig d;
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kDrawer, { { "controller", QVariant::fromValue(d.drawer.get()) } }, { 500, 1000 });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        QQuickItem* combo = harness.findInWindow(QStringLiteral("connectionType"));
+        QVERIFY(combo);
+        QObject* list = combo->property("popup").value<QObject*>();
+        QVERIFY(list && QMetaObject::invokeMethod(list, "open"));
+        harness.settle();
+        const QImage drawn = harness.grabAndKeep(QStringLiteral("add_printer_connection_list_") + (dark ? "dark" : "light"));
+        QString why;
+        QVERIFY2(drawnWhole(drawn, list, &why), qPrintable(why));
+        // The choices' text is the style's, light or dark with the
+        // terminal's window; this window is the style's light one.
+        if (!dark) {
+            const double contrast = drawnContrast(drawn, list->property("contentItem").value<QQuickItem*>());
+            QVERIFY2(contrast >= kReadableContrast, qPrintable(QString::number(contrast)));
+        }
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void foundPrintersScreen()

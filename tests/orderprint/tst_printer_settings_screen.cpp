@@ -1,3 +1,4 @@
+#include "DrawnContrast.h"
 #include "PrinterManager.h"
 #include "PrinterProvider.h"
 #include "PrinterSettingsController.h"
@@ -5,6 +6,7 @@
 #include "PrintingTestSupport.h"
 #include "QmlScreenHarness.h"
 #include "RefusedBoxWrites.h"
+#include "ScreenTheme.h"
 #include "VisualItems.h"
 
 #include <QPointer>
@@ -175,6 +177,48 @@ private slots:
         QVERIFY(!s.card("any").value("showKitchen").toBool());
         QVERIFY(!s.card("counter").value("showKitchen").toBool());
         show(s, QStringLiteral("printer_settings_three.png"));
+    }
+
+    // The kitchen list stands on its own background under the software
+    // renderer, in both themes, and its kitchens read on it.
+    void kitchenListIsDrawnWhole_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void kitchenListIsDrawnWhole()
+    {
+        QFETCH(bool, dark);
+        const ScreenTheme theme(dark);
+        ScreenRig s(threePrinters());
+        QmlScreenHarness harness;
+        QQuickItem* root = harness.load(kScreen, { { "controller", QVariant::fromValue(s.controller.get()) } },
+            { 900, 1100 });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        QVERIFY(harness.waitUntilAtRest());
+        QQuickItem* selector = nullptr;
+        const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("kitchenSelector") && item->isVisible())
+                selector = item;
+            for (QQuickItem* child : item->childItems())
+                look(child);
+        };
+        look(harness.window()->contentItem());
+        QVERIFY(selector);
+        QObject* list = selector->property("popup").value<QObject*>();
+        QVERIFY(list && QMetaObject::invokeMethod(list, "open"));
+        harness.settle();
+        const QImage drawn = harness.grabAndKeep(QStringLiteral("printer_settings_kitchen_list_") + (dark ? "dark" : "light"));
+        QString why;
+        QVERIFY2(drawnWhole(drawn, list, &why), qPrintable(why));
+        // The kitchens' text is the style's, light or dark with the
+        // terminal's window; this window is the style's light one.
+        if (!dark) {
+            const double contrast = drawnContrast(drawn, list->property("contentItem").value<QQuickItem*>());
+            QVERIFY2(contrast >= kReadableContrast, qPrintable(QString::number(contrast)));
+        }
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void kitchenFetchFailed()

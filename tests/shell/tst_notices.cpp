@@ -431,6 +431,129 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
+    // Every kind of popup stands on its frame under the software renderer:
+    // its background is drawn in its own colour (not the screen behind it,
+    // dimmed or not), its edge line is drawn, and what it holds reads on it.
+    void popupKindsStandOnTheirFrame_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dark");
+        for (const char* kind : { "popup", "dialog", "menu", "combo list", "drawer", "sheet" }) {
+            QTest::addRow("%s, light", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s, dark", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+    void popupKindsStandOnTheirFrame()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, dark);
+        const ScreenTheme theme(dark);
+        QmlScreenHarness harness;
+        // A busy screen behind; each popup holds a text and a flat button
+        // (the style draws no fill under a flat button's label) in the
+        // theme's text colour.
+        QQuickItem* root = harness.loadInline(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Brelvo.Shell
+            Rectangle {
+                id: page
+                color: TC.page
+                Column {
+                    Repeater {
+                        model: 40
+                        Label { required property int index; text: "Table " + index + " waiting for its order"; color: TC.text1 }
+                    }
+                }
+                component Holds: Column {
+                    property string name
+                    spacing: 8
+                    Label { objectName: parent.name + " text"; text: "Move order to Table 4?"; color: TC.text1 }
+                    Button {
+                        id: flatButton
+                        objectName: parent.name + " button"
+                        flat: true
+                        text: "Cancel"
+                        contentItem: Label { text: flatButton.text; color: TC.text1 }
+                    }
+                }
+                Popup {
+                    objectName: "popup"
+                    x: 60; y: 60; width: 320; height: 160
+                    background: PopupFrame {}
+                    Holds { name: "popup" }
+                }
+                Dialog {
+                    objectName: "dialog"
+                    x: 60; y: 60; width: 360
+                    modal: true
+                    title: "Confirm Move"
+                    background: PopupFrame { color: TC.page }
+                    contentItem: Holds { name: "dialog" }
+                }
+                Menu {
+                    objectName: "menu"
+                    x: 60; y: 60
+                    background: PopupFrame { implicitWidth: 200 }
+                    MenuItem { objectName: "menu text"; contentItem: Label { text: "Reprint KOT"; color: TC.text1 } }
+                    MenuItem { objectName: "menu button"; contentItem: Label { text: "Cancel order"; color: TC.text1 } }
+                }
+                ComboBox {
+                    objectName: "combo"
+                    x: 60; y: 60; width: 240
+                    popup.background: PopupFrame {}
+                    model: ["Network", "USB", "Bluetooth"]
+                }
+                Drawer {
+                    objectName: "drawer"
+                    width: 260; height: page.height
+                    background: PopupFrame { radius: 0 }
+                    Holds { name: "drawer"; x: 16; y: 16 }
+                }
+                Popup {
+                    objectName: "sheet"
+                    y: page.height - height; width: page.width; height: 200
+                    modal: true
+                    background: PopupFrame { radius: 20; edge: "bottom" }
+                    Holds { name: "sheet" }
+                }
+            })", {}, { 480, 600 });
+        QVERIFY2(root, qPrintable(harness.warningReport()));
+        QObject* popup = nullptr;
+        if (kind == QLatin1String("combo list")) {
+            popup = root->findChild<QObject*>(QStringLiteral("combo"))->property("popup").value<QObject*>();
+        } else {
+            const QString name = kind;
+            for (QObject* o : root->findChildren<QObject*>(name))
+                if (o->inherits("QQuickPopup"))
+                    popup = o;
+        }
+        QVERIFY(popup);
+        QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+        harness.settle();
+        QVERIFY(popup->property("opened").toBool());
+        const QImage drawn = harness.grabAndKeep(QStringLiteral("popup_") + QString(kind).replace(' ', '_')
+            + (dark ? "_dark" : "_light"));
+
+        QString why;
+        QVERIFY2(drawnWhole(drawn, popup, &why), qPrintable(why));
+
+        QList<QQuickItem*> read;
+        if (kind == QLatin1String("combo list")) {
+            read << popup->property("contentItem").value<QQuickItem*>();
+        } else {
+            read << harness.findInWindow(kind + QStringLiteral(" text"))
+                 << harness.findInWindow(kind + QStringLiteral(" button"));
+        }
+        for (const QQuickItem* item : std::as_const(read)) {
+            QVERIFY(item);
+            const double contrast = drawnContrast(drawn, item);
+            QVERIFY2(contrast >= kReadableContrast,
+                qPrintable(QStringLiteral("%1: %2").arg(item->objectName()).arg(contrast)));
+        }
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void spiceBadge_data()
     {
         QTest::addColumn<int>("level");

@@ -8,6 +8,7 @@
 #include "AppStateController.h"
 #include "DiningSectionsController.h"
 #include "DotEnv.h"
+#include "DrawnContrast.h"
 #include "FakeBackOffice.h"
 #include "FakeReachability.h"
 #include "Clock.h"
@@ -15,6 +16,7 @@
 #include "FloorController.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
+#include "ScreenTheme.h"
 #include "SeatPickerController.h"
 #include "ServiceRegistry.h"
 #include "ServiceSelectionController.h"
@@ -395,6 +397,65 @@ private slots:
         harness.settle();
 
         Clock::setInstance(nullptr);
+    }
+
+    // "Confirm Merge" and "Confirm Move" stand on their own background
+    // under the software renderer, in both themes, and their text and
+    // buttons read on it.
+    void confirmationsAreDrawnWhole_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("merge, light") << false << false;
+        QTest::newRow("merge, dark") << false << true;
+        QTest::newRow("move, light") << true << false;
+        QTest::newRow("move, dark") << true << true;
+    }
+    void confirmationsAreDrawnWhole()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, dark);
+        const ScreenTheme theme(dark);
+        serveTables(6, 2, 1);
+        run(sections->fetchDiningSections());
+        auto floor = floorFor();
+        FloorChanges* changes = floor->changes();
+        QmlScreenHarness harness;
+        QVERIFY(loadFloor(harness, floor.get()));
+        QTRY_COMPARE(floor->totalTables(), 6);
+        harness.settle();
+        // Merge: a free table and another; move: an occupied one to a free one.
+        changes->openOptions(move ? 1 : 3);
+        QTRY_VERIFY(harness.findInWindow(move ? "sheetEntry_swap" : "sheetEntry_merge"));
+        harness.settle();
+        changes->answer(move ? "swap" : "merge");
+        harness.settle();
+        floor->tapTable(move ? 6 : 4);
+        harness.settle();
+        changes->confirmFromBanner();
+        QObject* dialog = harness.root()->findChild<QObject*>(QStringLiteral("floorConfirmDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        harness.settle();
+        QCOMPARE(dialog->property("title").toString(), move ? QStringLiteral("Confirm Move") : QStringLiteral("Confirm Merge"));
+        const QImage drawn = harness.grabAndKeep(
+            QStringLiteral("floor_confirm_") + (move ? "move_" : "merge_") + (dark ? "dark" : "light"));
+        QString why;
+        QVERIFY2(drawnWhole(drawn, dialog, &why), qPrintable(why));
+        // The title and Cancel are in the style's text colour, light or dark
+        // with the terminal's window; this window is the style's light one.
+        QStringList read { QStringLiteral("floorConfirmText"), QStringLiteral("floorConfirmYes") };
+        if (!dark)
+            read << QStringLiteral("floorConfirmCancel");
+        for (const QString& name : std::as_const(read)) {
+            QQuickItem* item = harness.findInWindow(name);
+            QVERIFY2(item, qPrintable(name));
+            const double contrast = drawnContrast(drawn, item);
+            QVERIFY2(contrast >= kReadableContrast, qPrintable(QStringLiteral("%1: %2").arg(name).arg(contrast)));
+        }
+        changes->answer("");
+        harness.settle();
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
     void dragOverAnotherCard()

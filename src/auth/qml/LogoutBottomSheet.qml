@@ -32,9 +32,8 @@ Popup {
         sheet.chosen = null
     }
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 16
-        color: TC.card
     }
 
     Column {

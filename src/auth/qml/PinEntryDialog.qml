@@ -24,9 +24,8 @@ Popup {
         function onCloseRequested() { dialog.close() }
     }
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 16
-        color: TC.card
     }
 
     Column {

@@ -45,6 +45,7 @@ Dialog {
     }
 
     objectName: "addressFormDialog"
+    background: PopupFrame {}
     parent: Overlay.overlay
     modal: true
     visible: controller.formOpen

@@ -24,6 +24,7 @@ Dialog {
     }
 
     objectName: "addressWarningDialog"
+    background: PopupFrame { color: TC.page }
     parent: Overlay.overlay
     modal: true
     title: "Check This Address"

@@ -18,9 +18,8 @@ Popup {
     height: (parent ? parent.height : 800) * 0.8
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
-    background: Rectangle {
+    background: PopupFrame {
         radius: 16
-        color: TC.card
     }
 
     ColumnLayout {

@@ -87,6 +87,7 @@ Item {
     Popup {
         id: addCustomerSheet
         objectName: "addCustomerSheet"
+        background: PopupFrame {}
         parent: Overlay.overlay
         modal: true
         width: Math.min(480, parent ? parent.width : 480)

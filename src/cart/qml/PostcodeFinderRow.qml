@@ -51,6 +51,7 @@ ColumnLayout {
     }
     ComboBox {
         objectName: "finderResults"
+        popup.background: PopupFrame {}
         Layout.fillWidth: true
         visible: row.live && row.finder.resultLabels.length > 0
         model: row.live ? row.finder.resultLabels : []

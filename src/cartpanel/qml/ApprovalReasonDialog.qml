@@ -20,9 +20,8 @@ Dialog {
     padding: 20
     topPadding: 16
     closePolicy: dialog.flow.requesting ? Popup.NoAutoClose : Popup.CloseOnEscape
-    background: Rectangle {
+    background: PopupFrame {
         radius: 14
-        color: TC.card
     }
 
     onWantedChanged: {

@@ -15,6 +15,7 @@ Dialog {
     }
 
     objectName: "instructionDialog"
+    background: PopupFrame {}
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true

@@ -39,9 +39,8 @@ Popup {
         function onCloseRequested() { dialog.close() }
     }
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 12
-        color: TC.card
     }
 
     Flickable {
@@ -240,6 +239,7 @@ Popup {
 
     Popup {
         objectName: "approvalWaiting"
+        background: PopupFrame {}
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

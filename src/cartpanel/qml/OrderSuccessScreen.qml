@@ -188,9 +188,8 @@ Rectangle {
         anchors.centerIn: parent
         modal: true
         width: 420
-        background: Rectangle {
+        background: PopupFrame {
             radius: 12
-            color: TC.card
         }
         onRejected: screen.pendingReprint = ""
         Label {

@@ -409,7 +409,7 @@ ColumnLayout {
         modal: true
         closePolicy: Popup.NoAutoClose
         visible: section.pricing.approvalBusy
-        background: Rectangle {
+        background: PopupFrame {
             radius: 8
             color: "white"
         }

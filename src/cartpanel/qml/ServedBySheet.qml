@@ -23,8 +23,7 @@ Popup {
     modal: true
     padding: 12
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    background: Rectangle {
-        color: TC.card
+    background: PopupFrame {
         radius: 12
     }
 

@@ -12,6 +12,7 @@ Dialog {
     readonly property bool wanted: pricing.reasonDialogOpen
 
     objectName: "serviceChargeReasonDialog"
+    background: PopupFrame { color: TC.page }
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 380

@@ -24,9 +24,8 @@ Popup {
     onOpened: if (dialog.controller) dialog.controller.opened()
     onClosed: if (dialog.controller) dialog.controller.close()
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 12
-        color: TC.card
     }
 
     ColumnLayout {

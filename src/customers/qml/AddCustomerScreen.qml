@@ -171,6 +171,7 @@ Item {
                         spacing: 4
                         ComboBox {
                             objectName: "countryCodeBox"
+                            popup.background: PopupFrame {}
                             Layout.preferredWidth: 92
                             Layout.fillHeight: true
                             flat: true

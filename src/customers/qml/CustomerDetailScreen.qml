@@ -537,6 +537,7 @@ Rectangle {
     Dialog {
         id: markPaidDialog
         objectName: "markPaidDialog"
+        background: PopupFrame { color: TC.page }
         property string method: "Cash"
         parent: Overlay.overlay
         anchors.centerIn: parent

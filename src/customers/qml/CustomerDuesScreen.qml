@@ -379,6 +379,7 @@ Rectangle {
     Dialog {
         id: payDialog
         objectName: "payDialog"
+        background: PopupFrame {}
         property var entry: ({})
         property string method: "Cash"
         parent: Overlay.overlay
@@ -529,7 +530,7 @@ Rectangle {
         modal: true
         width: 340
         padding: 16
-        background: Rectangle { radius: 12; color: TC.card }
+        background: PopupFrame { radius: 12}
 
         function openFor(from) {
             picker.forFrom = from

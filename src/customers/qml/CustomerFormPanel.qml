@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Brelvo.Customers
+import Brelvo.Shell
 
 // The customer form at the right edge over a light shade; a tap on the shade
 // closes it. A fresh form at each opening: an empty customer creates one.
@@ -19,7 +20,8 @@ Popup {
     padding: 0
     modal: false
     closePolicy: Popup.CloseOnEscape
-    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.1) }
+    // The shade over the screen; the form draws its own card.
+    background: PopupFrame { color: Qt.rgba(0, 0, 0, 0.1); radius: 0; border.width: 0 }
 
     MouseArea {
         objectName: "customersFormShade"

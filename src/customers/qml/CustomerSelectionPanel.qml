@@ -29,7 +29,7 @@ Popup {
             panel.controller.closePanel()
     }
 
-    background: Rectangle { color: TC.card }
+    background: PopupFrame { radius: 0 }
 
     Component.onCompleted: if (panel.controller.isPanelOpen) panel.open()
     Connections {

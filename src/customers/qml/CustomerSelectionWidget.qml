@@ -141,6 +141,7 @@ Item {
     Popup {
         id: addCustomerSheet
         objectName: "customerSelectorAddSheet"
+        background: PopupFrame {}
         parent: Overlay.overlay
         modal: true
         padding: 0

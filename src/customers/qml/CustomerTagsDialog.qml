@@ -41,9 +41,8 @@ Popup {
         function onSaved() { dialog.close() }
     }
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 12
-        color: TC.card
     }
 
     ColumnLayout {

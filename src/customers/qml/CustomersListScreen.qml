@@ -370,6 +370,7 @@ Rectangle {
             }
             ComboBox {
                 objectName: "customersRowsPerPage"
+                popup.background: PopupFrame {}
                 implicitWidth: 84
                 model: screen.rowChoices
                 currentIndex: screen.rowChoices.indexOf(screen.controller.rowsPerPage)
@@ -432,9 +433,8 @@ Rectangle {
         width: 400
         padding: 20
         title: "Delete Customer"
-        background: Rectangle {
+        background: PopupFrame {
             radius: 12
-            color: TC.card
         }
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
         Label {

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Brelvo.Customise
+import Brelvo.Shell
 
 // What a fixed bundle contains, to confirm or cancel. "Add to Cart" closes
 // the dialog first, then announces the confirmation once.
@@ -20,7 +21,7 @@ Popup {
     modal: true
     anchors.centerIn: Overlay.overlay
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
-    background: Rectangle { radius: 16; color: "#263238" }
+    background: PopupFrame { radius: 16; color: "#263238" }
 
     ColumnLayout {
         anchors.fill: parent

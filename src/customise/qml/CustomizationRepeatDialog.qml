@@ -22,7 +22,7 @@ Popup {
     anchors.centerIn: Overlay.overlay
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
-    background: Rectangle { radius: 16; color: TC.card }
+    background: PopupFrame { radius: 16}
 
     function choose(repeatSame) {
         dialog.close()

@@ -219,6 +219,7 @@ Rectangle {
                             ToolButton { text: "+"; onClicked: composer.controller.increase(itemRow.index) }
                             ComboBox {
                                 objectName: "sweetBoxUnit:" + itemRow.row.name
+                                popup.background: PopupFrame {}
                                 width: 84
                                 model: ["pcs", "g", "kg"]
                                 currentIndex: ["pcs", "g", "kg"].indexOf(itemRow.row.unit)
@@ -342,7 +343,7 @@ Rectangle {
         anchors.centerIn: parent
         modal: true
         padding: 20
-        background: Rectangle { radius: 12; color: TC.card }
+        background: PopupFrame { radius: 12}
         Column {
             spacing: 12
             Text {

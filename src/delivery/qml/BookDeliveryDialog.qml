@@ -37,9 +37,8 @@ Popup {
         }
     }
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 14
-        color: TC.card
     }
 
     component SpeedCard: Rectangle {
@@ -334,6 +333,7 @@ Popup {
         property string text
 
         objectName: "speedQuestion"
+        background: PopupFrame { color: TC.page }
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(460, (parent ? parent.width : 460) - 48)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Brelvo.Shell
 
 // The relayed order page's reason for a rejection; only a reason that is
 // not blank is handed back.
@@ -14,6 +15,7 @@ Dialog {
     }
 
     objectName: "pageRejectDialog"
+    background: PopupFrame { color: TC.page }
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(440, (parent ? parent.width : 440) - 48)

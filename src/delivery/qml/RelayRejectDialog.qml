@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Brelvo.Shell
 
 // Why a relayed order is rejected: a preset fills the reason, "Other" leaves
 // it to be typed; only a reason that is not blank is handed back.
@@ -20,6 +21,7 @@ Dialog {
     }
 
     objectName: "relayRejectDialog"
+    background: PopupFrame { color: TC.page }
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(460, (parent ? parent.width : 460) - 48)

@@ -57,13 +57,9 @@ Popup {
         }
     }
 
-    background: Rectangle {
+    background: PopupFrame {
+        radius: 0
         color: TC.page
-        Rectangle {
-            width: 1
-            height: parent.height
-            color: TC.border
-        }
     }
 
     IncomingOrdersSheet {

@@ -23,9 +23,8 @@ Popup {
         id: choice
     }
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 14
-        color: TC.card
     }
 
     ColumnLayout {

@@ -23,9 +23,8 @@ Popup {
     padding: 22
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 14
-        color: TC.card
     }
 
     ColumnLayout {

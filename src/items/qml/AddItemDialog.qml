@@ -23,9 +23,8 @@ Popup {
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 20
-    background: Rectangle {
+    background: PopupFrame {
         radius: 12
-        color: TC.card
         border.color: TC.border
     }
 
@@ -82,6 +81,7 @@ Popup {
         ComboBox {
             id: category
             objectName: "categoryChoice"
+            popup.background: PopupFrame {}
             Layout.fillWidth: true
             model: dialog.categoryChoices
             textRole: "label"
@@ -117,6 +117,7 @@ Popup {
         ComboBox {
             id: taxType
             objectName: "taxTypeChoice"
+            popup.background: PopupFrame {}
             Layout.fillWidth: true
             textRole: "label"
             valueRole: "value"
@@ -133,6 +134,7 @@ Popup {
         ComboBox {
             id: taxGroup
             objectName: "taxGroupChoice"
+            popup.background: PopupFrame {}
             Layout.fillWidth: true
             enabled: taxType.currentValue !== "none"
             model: dialog.taxGroupChoices

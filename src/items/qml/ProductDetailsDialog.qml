@@ -30,9 +30,8 @@ Popup {
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 20
-    background: Rectangle {
+    background: PopupFrame {
         radius: 12
-        color: TC.card
         border.color: TC.border
     }
     onClosed: dialog.forceActiveFocus()

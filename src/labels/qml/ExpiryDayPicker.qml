@@ -32,7 +32,7 @@ Popup {
     Material.theme: Material.Light
     Material.accent: picker.accent
     Material.primary: picker.accent
-    background: Rectangle {
+    background: PopupFrame {
         radius: 12
         color: "#FFFFFF"
     }

@@ -332,6 +332,7 @@ Rectangle {
                             Layout.fillWidth: true
                             ComboBox {
                                 objectName: "installedPrinters"
+                                popup.background: PopupFrame {}
                                 Layout.fillWidth: true
                                 model: page.settings.installedPrinters
                                 currentIndex: page.settings.driverPrinterIndex

@@ -221,6 +221,7 @@ Item {
                 }
                 ComboBox {
                     objectName: "templateBox"
+                    popup.background: PopupFrame {}
                     Layout.fillWidth: true
                     model: screen.controller.templates
                     textRole: "name"
@@ -249,6 +250,7 @@ Item {
                 }
                 ComboBox {
                     objectName: "sizeBox"
+                    popup.background: PopupFrame {}
                     Layout.fillWidth: true
                     model: screen.controller.sizes
                     textRole: "name"
@@ -601,6 +603,7 @@ Item {
     Drawer {
         id: printerPanel
         objectName: "printerPanel"
+        background: PopupFrame { radius: 0 }
         edge: Qt.RightEdge
         // Only the settings button and the printer box open it.
         dragMargin: 0

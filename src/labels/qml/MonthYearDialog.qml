@@ -26,9 +26,8 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 20
     width: 380
-    background: Rectangle {
+    background: PopupFrame {
         radius: 12
-        color: TC.card
     }
     property bool _answered: false
     onOpened: _answered = false
@@ -57,6 +56,7 @@ Popup {
             ComboBox {
                 id: monthBox
                 objectName: "monthBox"
+                popup.background: PopupFrame {}
                 Layout.fillWidth: true
                 flat: true
                 model: choice.months
@@ -79,6 +79,7 @@ Popup {
             ComboBox {
                 id: yearBox
                 objectName: "yearBox"
+                popup.background: PopupFrame {}
                 Layout.preferredWidth: 110
                 flat: true
                 model: choice.years

@@ -42,9 +42,8 @@ Popup {
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 16
-    background: Rectangle {
+    background: PopupFrame {
         radius: 12
-        color: TC.card
     }
 
     ColumnLayout {

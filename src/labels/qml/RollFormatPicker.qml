@@ -90,6 +90,7 @@ Rectangle {
                 }
                 ComboBox {
                     objectName: "labelSizeBox"
+                    popup.background: PopupFrame {}
                     Layout.fillWidth: true
                     model: fields.sizeNames
                     currentIndex: fields.sizeIndex
@@ -107,6 +108,7 @@ Rectangle {
                 }
                 ComboBox {
                     objectName: "acrossBox"
+                    popup.background: PopupFrame {}
                     Layout.preferredWidth: 90
                     model: [1, 2, 3, 4, 5, 6]
                     currentIndex: fields.columns - 1

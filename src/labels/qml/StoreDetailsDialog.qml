@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Brelvo.Labels
+import Brelvo.Shell
 
 // The store name, branch and address printed on labels. The boxes start
 // with the texts set for labels, else the store's own; "Save" stores them
@@ -35,7 +36,7 @@ Popup {
     height: Math.min(implicitHeight, parent ? parent.height - 48 : implicitHeight)
     Material.theme: Material.Light
     Material.accent: dialog.accent
-    background: Rectangle {
+    background: PopupFrame {
         radius: 12
         color: "#FFFFFF"
     }

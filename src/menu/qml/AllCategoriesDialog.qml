@@ -33,9 +33,8 @@ Popup {
         entries = bars.matchingCategories(query);
     }
     onQueryChanged: entries = bars.matchingCategories(query)
-    background: Rectangle {
+    background: PopupFrame {
         radius: 16
-        color: TC.card
     }
 
     Item {

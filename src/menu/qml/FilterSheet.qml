@@ -28,16 +28,9 @@ Popup {
         brandSearch = "";
         brandField.text = "";
     }
-    background: Rectangle {
-        color: TC.card
+    background: PopupFrame {
         radius: 18
-        Rectangle {
-            // Square lower corners: only the top is rounded.
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: parent.radius
-            color: parent.color
-        }
+        edge: "bottom" // the sheet stands on the window's bottom edge
     }
 
     component SectionTitle: Text {

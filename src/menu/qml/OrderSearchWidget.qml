@@ -72,9 +72,8 @@ Item {
         padding: 6
         closePolicy: Popup.NoAutoClose
         height: Math.min(contentColumn.implicitHeight + 12, 440)
-        background: Rectangle {
+        background: PopupFrame {
             radius: 12
-            color: TC.card
             border.color: TC.border
             Rectangle {
                 z: -1
@@ -149,9 +148,8 @@ Item {
         x: parent ? (parent.width - width) / 2 : 0
         y: parent ? (parent.height - height) / 2 : 0
         padding: 24
-        background: Rectangle {
+        background: PopupFrame {
             radius: 12
-            color: TC.card
         }
         Row {
             objectName: "orderLoadingDialog"

@@ -22,15 +22,10 @@ Popup {
     x: parent ? parent.width - width : 0
     y: 0
     Overlay.modal: Rectangle { color: "#4D000000" }
-    background: Item {
-        // Rounded on the left side only.
-        clip: true
-        Rectangle {
-            width: parent.width + 16
-            height: parent.height
-            radius: 16
-            color: TC.chip
-        }
+    background: PopupFrame {
+        radius: 16
+        color: TC.chip
+        edge: "right" // the panel stands on the window's right edge
     }
 
     ColumnLayout {

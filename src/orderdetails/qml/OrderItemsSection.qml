@@ -46,6 +46,7 @@ ColumnLayout {
     Menu {
         id: lineMenu
         objectName: "lineMenu"
+        background: PopupFrame { implicitWidth: 200 }
         property string lineKey
         onClosed: menuFor.close()
         MenuItem {

@@ -20,10 +20,7 @@ Popup {
     modal: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
-    background: Rectangle {
-        color: TC.card
-        border.color: TC.border
-    }
+    background: PopupFrame { radius: 0 }
 
     readonly property var counts: panel.page.printCounts
 

@@ -60,6 +60,7 @@ Rectangle {
             }
             ComboBox {
                 objectName: "connectionType"
+                popup.background: PopupFrame {}
                 Layout.fillWidth: true
                 model: drawer.controller.interfaceLabels
                 currentIndex: drawer.controller.selectedIndex

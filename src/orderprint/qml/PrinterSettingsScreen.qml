@@ -130,6 +130,7 @@ Item {
     Popup {
         id: addDrawer
         objectName: "addPrinterPopup"
+        background: PopupFrame {}
         modal: true
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
         x: screen.width - width
@@ -169,9 +170,8 @@ Item {
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: screen.controller.cancelDisconnect()
         Overlay.modal: Rectangle { color: "#80000000" }
-        background: Rectangle {
+        background: PopupFrame {
             radius: 12
-            color: TC.card
         }
 
         ColumnLayout {

@@ -57,6 +57,7 @@ Rectangle {
         ComboBox {
             id: statusBox
             objectName: "statusFilter"
+            popup.background: PopupFrame {}
             Layout.fillWidth: true
             Layout.preferredWidth: 2
             model: bar.orders.statusOptions
@@ -93,6 +94,7 @@ Rectangle {
             id: typeBox
             readonly property var options: ["All", "DineIn", "Takeaway", "Delivery"]
             objectName: "orderTypeFilter"
+            popup.background: PopupFrame {}
             visible: !bar.controller.retail
             Layout.fillWidth: true
             Layout.preferredWidth: 2
@@ -185,7 +187,7 @@ Rectangle {
         modal: true
         width: 340
         padding: 16
-        background: Rectangle { radius: 12; color: TC.card }
+        background: PopupFrame { radius: 12}
 
         ColumnLayout {
             anchors.fill: parent

@@ -38,6 +38,7 @@ ColumnLayout {
     Menu {
         id: statusMenu
         objectName: "statusMenu"
+        background: PopupFrame { implicitWidth: 200 }
         property var options: []
         property var orderId
         onClosed: statusFor.close()

@@ -39,9 +39,8 @@ Popup {
         onConfirmed: dialog.confirm()
     }
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 16
-        color: TC.card
     }
 
     contentItem: ColumnLayout {

@@ -19,9 +19,8 @@ Dialog {
     visible: dialog.controller.errorDialogMessage.length > 0
     onClosed: dialog.controller.dismissErrorDialog()
     padding: 20
-    background: Rectangle {
+    background: PopupFrame {
         radius: 12
-        color: TC.card
     }
 
     header: RowLayout {

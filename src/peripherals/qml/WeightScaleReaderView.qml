@@ -147,6 +147,7 @@ Item {
                                     ComboBox {
                                         id: deviceBox
                                         objectName: "scaleDeviceBox"
+                                        popup.background: PopupFrame {}
                                         Layout.fillWidth: true
                                         enabled: !page.controller.isConnected
                                         model: page.controller.availableDevices
@@ -168,6 +169,7 @@ Item {
                                     ComboBox {
                                         id: baudBox
                                         objectName: "scaleBaudBox"
+                                        popup.background: PopupFrame {}
                                         Layout.fillWidth: true
                                         enabled: !page.controller.isConnected
                                         model: page.controller.baudRates

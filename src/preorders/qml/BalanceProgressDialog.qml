@@ -18,9 +18,8 @@ Popup {
     width: Math.min(420, (parent ? parent.width : 420) - 48)
     padding: 24
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 16
-        color: TC.card
     }
 
     Column {

@@ -35,9 +35,8 @@ Popup {
         function onFocusRequested() { dialog.focusBox() }
     }
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 16
-        color: TC.card
     }
 
     ColumnLayout {

@@ -72,6 +72,7 @@ OrderDialogFrame {
     ComboBox {
         id: methodBox
         objectName: "balanceMethod"
+        popup.background: PopupFrame {}
         Layout.fillWidth: true
         model: dialog.tab.paymentMethods
         textRole: "label"

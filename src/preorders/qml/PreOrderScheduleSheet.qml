@@ -459,7 +459,7 @@ Rectangle {
             month = d.getMonth()
             year = d.getFullYear()
         }
-        background: Rectangle { radius: 12; color: TC.card }
+        background: PopupFrame { radius: 12}
         ColumnLayout {
             spacing: 0
             Rectangle {
@@ -570,7 +570,7 @@ Rectangle {
             minutes.currentIndex = initialMinute
             half.currentIndex = initialHour >= 12 ? 1 : 0
         }
-        background: Rectangle { radius: 12; color: TC.card }
+        background: PopupFrame { radius: 12}
         ColumnLayout {
             spacing: 8
             Label {

@@ -36,17 +36,9 @@ Popup {
     onSheetChanged: follow()
     onAboutToHide: controller.closeSheet()
 
-    background: Rectangle {
-        color: TC.card
+    background: PopupFrame {
         radius: 20
-        // Square lower corners: the sheet stands on the window's edge.
-        Rectangle {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: 20
-            color: TC.card
-        }
+        edge: "bottom" // the sheet stands on the window's bottom edge
     }
 
     ColumnLayout {

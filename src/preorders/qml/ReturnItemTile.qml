@@ -111,6 +111,7 @@ Rectangle {
         }
         ComboBox {
             objectName: "reasonBox"
+            popup.background: PopupFrame {}
             visible: tile.selected
             Layout.preferredWidth: 160
             model: tile.sheet ? tile.sheet.reasonLabels : []

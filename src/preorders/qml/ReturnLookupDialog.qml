@@ -39,9 +39,8 @@ Popup {
     onOpened: billField.forceActiveFocus()
     onAboutToHide: controller.closeLookup()
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 16
-        color: TC.card
     }
 
     ColumnLayout {

@@ -77,6 +77,7 @@ Rectangle {
                 }
                 ComboBox {
                     objectName: "orderStatusChoice"
+                    popup.background: PopupFrame {}
                     width: parent.width
                     model: section.orderChoices
                     textRole: "name"
@@ -93,6 +94,7 @@ Rectangle {
                 }
                 ComboBox {
                     objectName: "paymentStatusChoice"
+                    popup.background: PopupFrame {}
                     width: parent.width
                     model: section.paymentChoices
                     textRole: "name"

@@ -149,9 +149,8 @@ Rectangle {
         padding: 24
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         Overlay.modal: Rectangle { color: "#80000000" }
-        background: Rectangle {
+        background: PopupFrame {
             radius: 16
-            color: TC.card
         }
 
         ColumnLayout {

@@ -389,9 +389,8 @@ Rectangle {
         }
 
         contentHeight: reasonColumn.implicitHeight
-        background: Rectangle {
+        background: PopupFrame {
             radius: 10
-            color: TC.card
             border.color: TC.border
         }
 

@@ -383,6 +383,7 @@ Rectangle {
     Dialog {
         id: noShowDialog
         objectName: "noShowDialog"
+        background: PopupFrame { color: TC.page }
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 420

@@ -21,8 +21,7 @@ Popup {
     modal: true
     padding: 12
     width: 320
-    background: Rectangle {
-        color: TC.card
+    background: PopupFrame {
         radius: 12
     }
     onAboutToShow: {

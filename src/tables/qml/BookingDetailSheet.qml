@@ -24,15 +24,9 @@ Popup {
         notes.text = ""
         sheet.controller.closeSheet()
     }
-    background: Rectangle {
-        color: TC.card
+    background: PopupFrame {
         radius: 20
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 20
-            color: TC.card
-        }
+        edge: "bottom" // the sheet stands on the window's bottom edge
     }
 
     Column {

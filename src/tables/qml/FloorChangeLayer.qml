@@ -37,6 +37,7 @@ Item {
         id: confirmDialog
         readonly property var kinds: ["confirm"]
         objectName: "floorConfirmDialog"
+        background: PopupFrame { color: TC.page }
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(parent ? parent.width - 40 : 420, 420)
@@ -94,15 +95,9 @@ Item {
         modal: true
         padding: 20
         onClosed: if (floorLayer.kind === "options" || floorLayer.kind === "drop") floorLayer.changes.answer("")
-        background: Rectangle {
+        background: PopupFrame {
             radius: 20
-            color: TC.card
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 20
-                color: TC.card
-            }
+            edge: "bottom" // the sheet stands on the window's bottom edge
         }
 
         Column {

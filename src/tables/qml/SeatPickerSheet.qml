@@ -23,9 +23,8 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: sheet.controller.dismiss()
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 20
-        color: TC.card
     }
 
     Flickable {

@@ -20,15 +20,9 @@ Popup {
     height: Math.min((parent ? parent.height : 800) * 0.9, 40 + 4 + 26 + 20 + 24 + chooser.rowCount * 68)
     modal: true
     padding: 20
-    background: Rectangle {
+    background: PopupFrame {
         radius: 20
-        color: TC.card
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 20
-            color: TC.card
-        }
+        edge: "bottom" // the sheet stands on the window's bottom edge
     }
 
     Column {

@@ -16,9 +16,8 @@ Popup {
     modal: true
     width: 380
     padding: 20
-    background: Rectangle {
+    background: PopupFrame {
         radius: 16
-        color: TC.card
     }
 
     Column {

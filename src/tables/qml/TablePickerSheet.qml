@@ -24,15 +24,9 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: sheet.controller.dismiss()
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 20
-        color: TC.card
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 20
-            color: TC.card
-        }
+        edge: "bottom" // the sheet stands on the window's bottom edge
     }
 
     Column {

@@ -23,16 +23,9 @@ Popup {
     leftPadding: 20
     rightPadding: 20
 
-    background: Rectangle {
-        color: TC.card
+    background: PopupFrame {
         radius: 16
-        // Square lower corners: the sheet sits on the window's edge.
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 16
-            color: TC.card
-        }
+        edge: "bottom" // the sheet stands on the window's bottom edge
     }
 
     Flickable {

@@ -22,9 +22,8 @@ Popup {
     padding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    background: Rectangle {
+    background: PopupFrame {
         radius: 16
-        color: TC.card
     }
 
     function follow() {
