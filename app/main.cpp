@@ -5,6 +5,7 @@
 #include "FontFallbacks.h"
 #include "RendererChoice.h"
 #include "ServiceRegistry.h"
+#include "StopSignals.h"
 #include "TerminalApplication.h"
 
 #include <QApplication>
@@ -68,11 +69,16 @@ int main(int argc, char* argv[])
     prepareTerminalApplication(app);
     RendererChoice::chooseForThisMachine(QCoreApplication::applicationFilePath());
 
-    AppStartup startup;
-    app.startup = &startup;
-    QMetaObject::invokeMethod(
-        &startup, [&startup] { startup.run(); }, Qt::QueuedConnection);
-    const int code = app.exec();
+    int code = 0;
+    {
+        // The window and its screens go before the services they read.
+        AppStartup startup;
+        app.startup = &startup;
+        const StopSignals stopSignals;
+        QMetaObject::invokeMethod(
+            &startup, [&startup] { startup.run(); }, Qt::QueuedConnection);
+        code = app.exec();
+    }
     ServiceRegistry::instance().reset();
     return code;
 }

@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 // The built terminal started as a process with its own HOME: single instance,
 // boot milestones, the fatal start-up path and the customer-display entry.
 class TestAppStartup : public QObject {
@@ -163,6 +166,44 @@ private slots:
         QVERIFY(!console.contains(QStringLiteral("key-from-env-file")));
         QVERIFY(!console.contains(QStringLiteral("broker-secret")));
         stop(first);
+    }
+
+    // A stop request (scripts/run's SIGTERM, a Ctrl-C) ends the terminal as
+    // closing its window does: the event loop ends, the screens go before
+    // the controllers they read (the demo outlet selector read a controller
+    // already gone), and the process exits 0 without a QML warning.
+    void stopRequestEndsTheTerminalInOrder_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void stopRequestEndsTheTerminalInOrder()
+    {
+        QFETCH(int, signal);
+        TestEnv env;
+        const QString envFile = writeEnvFile(env);
+        {
+            QFile f(envFile);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("DEMO_MODE=true\n");
+        }
+        QProcess process;
+        start(process, {}, { { QStringLiteral("BRELVO_ENV_FILE"), envFile } });
+        QVERIFY(process.waitForStarted());
+        QString console;
+        QTRY_VERIFY_WITH_TIMEOUT((console += QString::fromUtf8(process.readAll()),
+                                     console.contains(QStringLiteral("navigating to outlet selector"))),
+            30000);
+        QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
+        QVERIFY(process.waitForFinished(30000));
+        console += QString::fromUtf8(process.readAll());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        static const QRegularExpression qmlWarning(
+            QStringLiteral("qrc:/\\S+:\\d+|TypeError|ReferenceError|Binding loop|QQmlContext"));
+        const auto found = qmlWarning.match(console);
+        QVERIFY2(!found.hasMatch(), qPrintable(console));
     }
 
     // The boot screen shows before the application root exists, so it keeps
