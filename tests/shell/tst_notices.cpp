@@ -501,7 +501,7 @@ private slots:
                 ComboBox {
                     objectName: "combo"
                     x: 60; y: 60; width: 240
-                    popup.background: PopupFrame {}
+                    popup.background: PopupFrame { radius: 4 }
                     model: ["Network", "USB", "Bluetooth"]
                 }
                 Drawer {

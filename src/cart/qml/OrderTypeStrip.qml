@@ -87,7 +87,7 @@ Item {
     Popup {
         id: addCustomerSheet
         objectName: "addCustomerSheet"
-        background: PopupFrame {}
+        background: PopupFrame { edge: "bottom" }
         parent: Overlay.overlay
         modal: true
         width: Math.min(480, parent ? parent.width : 480)

@@ -51,7 +51,7 @@ ColumnLayout {
     }
     ComboBox {
         objectName: "finderResults"
-        popup.background: PopupFrame {}
+        popup.background: PopupFrame { radius: 4 }
         Layout.fillWidth: true
         visible: row.live && row.finder.resultLabels.length > 0
         model: row.live ? row.finder.resultLabels : []

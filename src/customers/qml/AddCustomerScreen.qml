@@ -171,7 +171,7 @@ Item {
                         spacing: 4
                         ComboBox {
                             objectName: "countryCodeBox"
-                            popup.background: PopupFrame {}
+                            popup.background: PopupFrame { radius: 4 }
                             Layout.preferredWidth: 92
                             Layout.fillHeight: true
                             flat: true

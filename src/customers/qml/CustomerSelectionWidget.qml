@@ -141,7 +141,7 @@ Item {
     Popup {
         id: addCustomerSheet
         objectName: "customerSelectorAddSheet"
-        background: PopupFrame {}
+        background: PopupFrame { radius: 0 } // the window's full height
         parent: Overlay.overlay
         modal: true
         padding: 0

@@ -370,7 +370,7 @@ Rectangle {
             }
             ComboBox {
                 objectName: "customersRowsPerPage"
-                popup.background: PopupFrame {}
+                popup.background: PopupFrame { radius: 4 }
                 implicitWidth: 84
                 model: screen.rowChoices
                 currentIndex: screen.rowChoices.indexOf(screen.controller.rowsPerPage)

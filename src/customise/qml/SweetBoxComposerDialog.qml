@@ -219,7 +219,7 @@ Rectangle {
                             ToolButton { text: "+"; onClicked: composer.controller.increase(itemRow.index) }
                             ComboBox {
                                 objectName: "sweetBoxUnit:" + itemRow.row.name
-                                popup.background: PopupFrame {}
+                                popup.background: PopupFrame { radius: 4 }
                                 width: 84
                                 model: ["pcs", "g", "kg"]
                                 currentIndex: ["pcs", "g", "kg"].indexOf(itemRow.row.unit)

@@ -81,7 +81,7 @@ Popup {
         ComboBox {
             id: category
             objectName: "categoryChoice"
-            popup.background: PopupFrame {}
+            popup.background: PopupFrame { radius: 4 }
             Layout.fillWidth: true
             model: dialog.categoryChoices
             textRole: "label"
@@ -117,7 +117,7 @@ Popup {
         ComboBox {
             id: taxType
             objectName: "taxTypeChoice"
-            popup.background: PopupFrame {}
+            popup.background: PopupFrame { radius: 4 }
             Layout.fillWidth: true
             textRole: "label"
             valueRole: "value"
@@ -134,7 +134,7 @@ Popup {
         ComboBox {
             id: taxGroup
             objectName: "taxGroupChoice"
-            popup.background: PopupFrame {}
+            popup.background: PopupFrame { radius: 4 }
             Layout.fillWidth: true
             enabled: taxType.currentValue !== "none"
             model: dialog.taxGroupChoices

@@ -332,7 +332,7 @@ Rectangle {
                             Layout.fillWidth: true
                             ComboBox {
                                 objectName: "installedPrinters"
-                                popup.background: PopupFrame {}
+                                popup.background: PopupFrame { radius: 4 }
                                 Layout.fillWidth: true
                                 model: page.settings.installedPrinters
                                 currentIndex: page.settings.driverPrinterIndex

@@ -221,7 +221,7 @@ Item {
                 }
                 ComboBox {
                     objectName: "templateBox"
-                    popup.background: PopupFrame {}
+                    popup.background: PopupFrame { radius: 4 }
                     Layout.fillWidth: true
                     model: screen.controller.templates
                     textRole: "name"
@@ -250,7 +250,7 @@ Item {
                 }
                 ComboBox {
                     objectName: "sizeBox"
-                    popup.background: PopupFrame {}
+                    popup.background: PopupFrame { radius: 4 }
                     Layout.fillWidth: true
                     model: screen.controller.sizes
                     textRole: "name"

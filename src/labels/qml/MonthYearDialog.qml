@@ -56,7 +56,7 @@ Popup {
             ComboBox {
                 id: monthBox
                 objectName: "monthBox"
-                popup.background: PopupFrame {}
+                popup.background: PopupFrame { radius: 4 }
                 Layout.fillWidth: true
                 flat: true
                 model: choice.months
@@ -79,7 +79,7 @@ Popup {
             ComboBox {
                 id: yearBox
                 objectName: "yearBox"
-                popup.background: PopupFrame {}
+                popup.background: PopupFrame { radius: 4 }
                 Layout.preferredWidth: 110
                 flat: true
                 model: choice.years

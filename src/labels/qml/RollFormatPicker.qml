@@ -90,7 +90,7 @@ Rectangle {
                 }
                 ComboBox {
                     objectName: "labelSizeBox"
-                    popup.background: PopupFrame {}
+                    popup.background: PopupFrame { radius: 4 }
                     Layout.fillWidth: true
                     model: fields.sizeNames
                     currentIndex: fields.sizeIndex
@@ -108,7 +108,7 @@ Rectangle {
                 }
                 ComboBox {
                     objectName: "acrossBox"
-                    popup.background: PopupFrame {}
+                    popup.background: PopupFrame { radius: 4 }
                     Layout.preferredWidth: 90
                     model: [1, 2, 3, 4, 5, 6]
                     currentIndex: fields.columns - 1

@@ -60,7 +60,7 @@ Rectangle {
             }
             ComboBox {
                 objectName: "connectionType"
-                popup.background: PopupFrame {}
+                popup.background: PopupFrame { radius: 4 }
                 Layout.fillWidth: true
                 model: drawer.controller.interfaceLabels
                 currentIndex: drawer.controller.selectedIndex

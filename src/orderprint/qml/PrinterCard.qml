@@ -145,7 +145,7 @@ Rectangle {
             }
             ComboBox {
                 objectName: "kitchenSelector"
-                popup.background: PopupFrame {}
+                popup.background: PopupFrame { radius: 4 }
                 visible: !card.controller.loadingKitchens
                 Layout.fillWidth: true
                 model: card.controller.kitchenOptions
@@ -168,7 +168,7 @@ Rectangle {
                 Label { text: "Paper Size" }
                 ComboBox {
                     objectName: "paperSelector"
-                    popup.background: PopupFrame {}
+                    popup.background: PopupFrame { radius: 4 }
                     Layout.preferredWidth: 120
                     model: ["58mm", "80mm"]
                     currentIndex: card.row.paperMm === 58 ? 0 : 1
@@ -180,7 +180,7 @@ Rectangle {
                 Label { text: "Print Width" }
                 ComboBox {
                     objectName: "widthSelector"
-                    popup.background: PopupFrame {}
+                    popup.background: PopupFrame { radius: 4 }
                     Layout.preferredWidth: 180
                     model: ["Standard (48)", "Narrow (44)", "Narrow (42)"]
                     currentIndex: card.widths.indexOf(card.row.width)

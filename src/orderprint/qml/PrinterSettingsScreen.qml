@@ -130,7 +130,7 @@ Item {
     Popup {
         id: addDrawer
         objectName: "addPrinterPopup"
-        background: PopupFrame {}
+        background: PopupFrame { radius: 0 } // the window's full height
         modal: true
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
         x: screen.width - width

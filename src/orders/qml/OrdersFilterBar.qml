@@ -57,7 +57,7 @@ Rectangle {
         ComboBox {
             id: statusBox
             objectName: "statusFilter"
-            popup.background: PopupFrame {}
+            popup.background: PopupFrame { radius: 4 }
             Layout.fillWidth: true
             Layout.preferredWidth: 2
             model: bar.orders.statusOptions
@@ -94,7 +94,7 @@ Rectangle {
             id: typeBox
             readonly property var options: ["All", "DineIn", "Takeaway", "Delivery"]
             objectName: "orderTypeFilter"
-            popup.background: PopupFrame {}
+            popup.background: PopupFrame { radius: 4 }
             visible: !bar.controller.retail
             Layout.fillWidth: true
             Layout.preferredWidth: 2

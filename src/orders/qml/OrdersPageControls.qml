@@ -63,7 +63,7 @@ Rectangle {
         }
         ComboBox {
             objectName: "rowsPerPage"
-            popup.background: PopupFrame {}
+            popup.background: PopupFrame { radius: 4 }
             Layout.preferredWidth: 90
             model: [10, 25, 50, 100]
             currentIndex: controls.orders.itemsPerPage === 10 ? 0 : controls.orders.itemsPerPage === 50 ? 2

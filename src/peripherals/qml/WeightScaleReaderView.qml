@@ -147,7 +147,7 @@ Item {
                                     ComboBox {
                                         id: deviceBox
                                         objectName: "scaleDeviceBox"
-                                        popup.background: PopupFrame {}
+                                        popup.background: PopupFrame { radius: 4 }
                                         Layout.fillWidth: true
                                         enabled: !page.controller.isConnected
                                         model: page.controller.availableDevices
@@ -169,7 +169,7 @@ Item {
                                     ComboBox {
                                         id: baudBox
                                         objectName: "scaleBaudBox"
-                                        popup.background: PopupFrame {}
+                                        popup.background: PopupFrame { radius: 4 }
                                         Layout.fillWidth: true
                                         enabled: !page.controller.isConnected
                                         model: page.controller.baudRates

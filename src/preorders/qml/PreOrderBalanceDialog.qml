@@ -72,7 +72,7 @@ OrderDialogFrame {
     ComboBox {
         id: methodBox
         objectName: "balanceMethod"
-        popup.background: PopupFrame {}
+        popup.background: PopupFrame { radius: 4 }
         Layout.fillWidth: true
         model: dialog.tab.paymentMethods
         textRole: "label"

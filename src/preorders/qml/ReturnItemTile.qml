@@ -111,7 +111,7 @@ Rectangle {
         }
         ComboBox {
             objectName: "reasonBox"
-            popup.background: PopupFrame {}
+            popup.background: PopupFrame { radius: 4 }
             visible: tile.selected
             Layout.preferredWidth: 160
             model: tile.sheet ? tile.sheet.reasonLabels : []

@@ -77,7 +77,7 @@ Rectangle {
                 }
                 ComboBox {
                     objectName: "orderStatusChoice"
-                    popup.background: PopupFrame {}
+                    popup.background: PopupFrame { radius: 4 }
                     width: parent.width
                     model: section.orderChoices
                     textRole: "name"
@@ -94,7 +94,7 @@ Rectangle {
                 }
                 ComboBox {
                     objectName: "paymentStatusChoice"
-                    popup.background: PopupFrame {}
+                    popup.background: PopupFrame { radius: 4 }
                     width: parent.width
                     model: section.paymentChoices
                     textRole: "name"

@@ -34,7 +34,7 @@ Rectangle {
         }
         ComboBox {
             objectName: "portBox"
-            popup.background: PopupFrame {}
+            popup.background: PopupFrame { radius: 4 }
             Layout.fillWidth: true
             model: port.ports
             currentIndex: port.ports.indexOf(port.controller.qrDisplayPort)
@@ -49,7 +49,7 @@ Rectangle {
         }
         ComboBox {
             objectName: "baudBox"
-            popup.background: PopupFrame {}
+            popup.background: PopupFrame { radius: 4 }
             Layout.fillWidth: true
             model: port.baudRates
             // An unlisted stored rate shows 9600 and stays stored until chosen.

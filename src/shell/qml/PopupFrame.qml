@@ -9,7 +9,8 @@ import Brelvo.Shell
 // that the software scene graph (a PC without a graphics processor) does
 // not run, so there they drew nothing; the edge line stands in for the
 // shadow. A sheet on a window edge names it ("bottom", "left", "right"):
-// its corners on that edge are square.
+// its corners on that edge are square. A combo list takes a small radius,
+// as its highlighted row is square.
 Rectangle {
     id: frame
     property string edge: ""
