@@ -249,7 +249,7 @@ private slots:
     {
         rig = std::make_unique<FeedRig>(12);
         db = std::make_unique<DatabaseService>();
-        QVERIFY(db->initialize());
+        QVERIFY(db->initializeOnFirstUse());
         settings = std::make_shared<OrderFeedTestSettings>();
         sound = std::make_shared<OrderFeedTestSound>();
         kitchen = std::make_unique<LoopbackPrinter>();

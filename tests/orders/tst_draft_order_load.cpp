@@ -103,7 +103,7 @@ private slots:
         AppSnackbar::instance().reset();
         ServiceRegistry& registry = ServiceRegistry::instance();
         db = registry.put(new DatabaseService);
-        QVERIFY(db->initialize());
+        QVERIFY(db->initializeOnFirstUse());
         registry.put(new LocalOrderService(db, QStringLiteral("9")));
         selection = registry.put(new ServiceSelectionController);
         cart = registry.put(new CartController);

@@ -389,7 +389,7 @@ private slots:
         clock = std::make_unique<ManualClock>(QDateTime(QDate(2025, 3, 10), QTime(12, 0)));
         Clock::setInstance(clock.get());
         db = ServiceRegistry::instance().put(new DatabaseService);
-        QVERIFY(db->initialize());
+        QVERIFY(db->initializeOnFirstUse());
         local = ServiceRegistry::instance().put(new LocalOrderService(db, QStringLiteral("9")));
         orders = std::make_unique<OrdersController>();
     }
@@ -1517,7 +1517,7 @@ private slots:
         Clock::setInstance(clock.get());
         AppSnackbar::instance().reset();
         db = ServiceRegistry::instance().put(new DatabaseService);
-        QVERIFY(db->initialize());
+        QVERIFY(db->initializeOnFirstUse());
         orders = std::make_unique<OrdersController>();
         road = std::make_unique<OrderStatusRoad>(orders.get());
         stockPulls.clear();

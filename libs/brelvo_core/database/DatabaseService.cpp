@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -21,6 +22,9 @@ using namespace DatabaseDetail;
 namespace {
 
 bool s_opened = false;
+bool s_onFirstUse = false; // start-up boxes opened when first asked for
+// Those opened so: a box closed later stays closed, as after a whole start.
+QSet<QString> s_firstUsed;
 std::function<qint64()> s_tenantProvider;
 
 constexpr qint64 kStaleLockSeconds = 600;
@@ -235,7 +239,14 @@ BoxStatus DatabaseService::initialize()
 {
     if (s_opened)
         return BoxStatus::success();
-    return openStartupBoxes();
+    return openStartupBoxes(true);
+}
+
+BoxStatus DatabaseService::initializeOnFirstUse()
+{
+    if (s_opened)
+        return BoxStatus::success();
+    return openStartupBoxes(false);
 }
 
 BoxStatus DatabaseService::ensureInitialized()
@@ -243,7 +254,7 @@ BoxStatus DatabaseService::ensureInitialized()
     return initialize();
 }
 
-BoxStatus DatabaseService::openStartupBoxes()
+BoxStatus DatabaseService::openStartupBoxes(bool eachNow)
 {
     const QString folder = folderPath();
     if (!QDir().mkpath(folder))
@@ -257,25 +268,33 @@ BoxStatus DatabaseService::openStartupBoxes()
         store.placeInFileOf(name, QStringLiteral("offline_orders"));
     info(QStringLiteral("DatabaseService: Box store folder: %1").arg(folder));
 
-    for (const BoxSpec& spec : startupBoxes()) {
-        if (!spec.encrypted) {
-            openBoxSafe(spec);
-            continue;
-        }
-        QString why;
-        const std::optional<QByteArray> key = getOrCreateEncryptionKey(&why);
-        if (!key) {
-            error(QStringLiteral("DatabaseService: Could not open encrypted \"%1\" box (%2) — "
-                                 "offline employee login "
-                                 "cache unavailable this session")
-                      .arg(spec.name, why));
-            continue;
-        }
-        openBoxSafe(spec, *key);
+    s_onFirstUse = !eachNow;
+    if (eachNow) {
+        for (const BoxSpec& spec : startupBoxes())
+            openStartupBox(spec);
     }
     s_opened = true;
-    info(QStringLiteral("DatabaseService: All boxes opened"));
+    info(eachNow ? QStringLiteral("DatabaseService: All boxes opened")
+                 : QStringLiteral("DatabaseService: Boxes open when first used"));
     return BoxStatus::success();
+}
+
+void DatabaseService::openStartupBox(const BoxSpec& spec)
+{
+    if (!spec.encrypted) {
+        openBoxSafe(spec);
+        return;
+    }
+    QString why;
+    const std::optional<QByteArray> key = getOrCreateEncryptionKey(&why);
+    if (!key) {
+        error(QStringLiteral("DatabaseService: Could not open encrypted \"%1\" box (%2) — "
+                             "offline employee login "
+                             "cache unavailable this session")
+                  .arg(spec.name, why));
+        return;
+    }
+    openBoxSafe(spec, *key);
 }
 
 void DatabaseService::openBoxSafe(const BoxSpec& spec, const QByteArray& cipherKey)
@@ -375,6 +394,16 @@ BoxResult<Box*> DatabaseService::box(const QString& name)
         return BoxResult<Box*>::failure(st);
     if (Box* b = BoxStore::instance().box(name))
         return b;
+    if (s_onFirstUse && !s_firstUsed.contains(name)) {
+        s_firstUsed.insert(name);
+        const QList<BoxSpec>& specs = startupBoxes();
+        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const BoxSpec& b) { return b.name == name; });
+        if (spec != specs.end()) {
+            openStartupBox(*spec);
+            if (Box* b = BoxStore::instance().box(name))
+                return b;
+        }
+    }
     return BoxResult<Box*>::failure(
         QStringLiteral("Box not found. Did you forget to call openBox(\"%1\")?").arg(name));
 }
@@ -418,6 +447,8 @@ void DatabaseService::closeDatabase()
     const bool wasOpen = s_opened || !BoxStore::instance().openBoxNames().isEmpty();
     BoxStore::instance().closeAll();
     s_opened = false;
+    s_onFirstUse = false;
+    s_firstUsed.clear();
     if (wasOpen)
         info(QStringLiteral("DatabaseService: Database closed"));
 }

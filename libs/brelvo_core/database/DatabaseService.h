@@ -108,6 +108,9 @@ public:
 
     // ---- set-up and lifecycle ----
     BoxStatus initialize();
+    // The folder made ready as initialize() does, each start-up box opened
+    // when it is first asked for: a test opens only the boxes it uses.
+    BoxStatus initializeOnFirstUse();
     BoxStatus ensureInitialized();
     // An on-demand untyped box ("token_counters", "kot_counters", "kot_numbers").
     BoxResult<Box*> openBox(const QString& name);
@@ -227,7 +230,8 @@ public:
     static QString isoLocal(const QDateTime& time);
 
 private:
-    BoxStatus openStartupBoxes();
+    BoxStatus openStartupBoxes(bool eachNow);
+    void openStartupBox(const BoxSpec& spec);
     void openBoxSafe(const BoxSpec& spec, const QByteArray& cipherKey = {});
     std::optional<QByteArray> getOrCreateEncryptionKey(QString* error);
     void clearStaleLockFiles(const QString& folder);

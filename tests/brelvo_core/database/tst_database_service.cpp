@@ -361,6 +361,27 @@ private slots:
         QVERIFY(f.db.verifyOfflinePin(5, QStringLiteral("1234"))->has_value());
     }
 
+    // Opened on first use, the store holds only the boxes asked for, each
+    // the same as a whole start would open; a close ends the mode.
+    void startupBoxesOnFirstUse()
+    {
+        DbFixture f;
+        QVERIFY(f.db.initializeOnFirstUse());
+        QVERIFY(DatabaseService::isOpened());
+        QVERIFY(BoxStore::instance().openBoxNames().isEmpty());
+        QVERIFY(f.db.saveCustomers({ QVariantMap { { QStringLiteral("id"), 4 } } }));
+        const auto customers = f.db.getCachedCustomers();
+        QVERIFY(customers);
+        QCOMPARE(customers->size(), 1);
+        QCOMPARE(BoxStore::instance().openBoxNames(), QStringList { QStringLiteral("customers") });
+        QVERIFY(f.db.box(QStringLiteral("offline_orders")));
+        QCOMPARE(BoxStore::instance().openBoxNames().size(), 2);
+        QVERIFY(!f.db.box(QStringLiteral("no_such_box")));
+        f.db.closeDatabase();
+        QVERIFY(f.db.getCachedCustomers());
+        QCOMPARE(BoxStore::instance().openBoxNames().size(), DatabaseService::startupBoxes().size());
+    }
+
     void clearOperationsEmptyExactlyTheirBoxes_data()
     {
         QTest::addColumn<bool>("demo");
