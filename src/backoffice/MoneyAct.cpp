@@ -1,7 +1,10 @@
 #include "MoneyAct.h"
 
+#include "Clock.h"
+#include "DatabaseService.h"
 #include "Preferences.h"
 
+#include <QCborArray>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QJsonDocument>
@@ -58,6 +61,53 @@ QString MoneyAct::paymentAct(
     }
     return QString::number(orderId) + QLatin1Char('|') + amountText + QLatin1Char('|') + method
         + QLatin1Char('|') + QString::fromUtf8(QJsonDocument(bare).toJson(QJsonDocument::Compact));
+}
+
+QString MoneyAct::keyOf(DatabaseService* store, const QString& kind, qint64 orderId, const QString& amountText,
+    const QString& method, const QJsonArray& lines, const std::function<QString()>& make)
+{
+    MoneyActEntry entry;
+    entry.act = kind + QLatin1Char('|') + paymentAct(orderId, amountText, method, lines);
+    entry.kind = kind;
+    entry.orderId = orderId;
+    entry.method = method;
+    entry.amount = amountText;
+    entry.lines = lines;
+    const BoxResult<MoneyActEntry> begun = MoneyLedger(store).begin(entry, make);
+    if (begun)
+        return begun->key;
+    // The act still carries a key; only a retry after a restart could differ.
+    qWarning().noquote() << QStringLiteral("[MoneyLedger] Could not keep the key of an act: ") + begun.error;
+    return make();
+}
+
+QString MoneyAct::transactionNumber(const QString& prefix)
+{
+    return prefix + QLatin1Char('_') + QString::number(Clock::instance().epochMs());
+}
+
+void MoneyAct::settle(DatabaseService* store, const QString& key, MoneyOutcome outcome, const QString& message)
+{
+    MoneyLedger ledger(store);
+    if (!ledger.find(key))
+        return;
+    if (const BoxStatus moved = ledger.setState(key, stateAfter(outcome), message); !moved)
+        qWarning().noquote() << QStringLiteral("[MoneyLedger] Could not keep how act %1 ended: %2").arg(key, moved.error);
+}
+
+QCborMap MoneyAct::queuedPaymentUpdate(qint64 orderId, const QString& amountText, const QString& method,
+    const QString& transactionNo, const QJsonArray& payments)
+{
+    QCborMap update;
+    update.insert(QStringLiteral("order_ids"), QCborArray { orderId });
+    update.insert(QStringLiteral("payment_status"), QStringLiteral("success"));
+    update.insert(QStringLiteral("transaction_no"), transactionNo);
+    update.insert(QStringLiteral("amount"), amountText);
+    update.insert(QStringLiteral("payment_method"), method);
+    if (!payments.isEmpty())
+        update.insert(QStringLiteral("payments"), QCborArray::fromJsonArray(payments));
+    update.insert(QStringLiteral("queued_at"), DatabaseService::isoLocal(Clock::instance().now()));
+    return update;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "ApiResponse.h"
 #include "MoneyLedger.h"
 
+#include <QCborMap>
 #include <QHash>
 #include <QJsonArray>
 #include <QString>
@@ -10,6 +11,7 @@
 
 #include <functional>
 
+class DatabaseService;
 class Preferences;
 
 // How a call that moves money (a payment, refund, return, balance or order)
@@ -47,6 +49,18 @@ MoneyOutcome outcomeOf(const QVariantMap& result);
 // transaction numbers, which the act's key gives them, are left out.
 QString paymentAct(
     qint64 orderId, const QString& amountText, const QString& method, const QJsonArray& lines = {});
+// The act's key from the ledger: the open act's, else a new one from make,
+// kept on disk before the act is sent. kind: "payment" or "balance".
+QString keyOf(DatabaseService* store, const QString& kind, qint64 orderId, const QString& amountText,
+    const QString& method, const QJsonArray& lines, const std::function<QString()>& make);
+// "<prefix>_<epoch ms>", the transaction number of a payment.
+QString transactionNumber(const QString& prefix);
+// Moves the act the outcome ended (or left open) on in the ledger.
+void settle(DatabaseService* store, const QString& key, MoneyOutcome outcome, const QString& message = {});
+// The payment update the local queue keeps for the sync engine, its keys in
+// the order the queue keeps them.
+QCborMap queuedPaymentUpdate(qint64 orderId, const QString& amountText, const QString& method,
+    const QString& transactionNo, const QJsonArray& payments);
 } // namespace MoneyAct
 
 // The client keys of the money acts a screen has started: the retry of an

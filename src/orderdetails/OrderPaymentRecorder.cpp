@@ -8,8 +8,6 @@
 #include "OrdersController.h"
 #include "QueuedPayments.h"
 
-#include <QCborArray>
-#include <QCborMap>
 #include <QDebug>
 
 OrderPaymentRecorder::OrderPaymentRecorder(OrdersController* orders, std::shared_ptr<const OrderActionPeers> peers)
@@ -70,15 +68,5 @@ bool OrderPaymentRecorder::queue(const OrderActionPeers& peers, const QString& a
 {
     if (!peers.queuePaymentUpdate)
         return false;
-    // Keys in the order the queue keeps them.
-    QCborMap update;
-    update.insert(QStringLiteral("order_ids"), QCborArray { orderId });
-    update.insert(QStringLiteral("payment_status"), QStringLiteral("success"));
-    update.insert(QStringLiteral("transaction_no"), transactionNo);
-    update.insert(QStringLiteral("amount"), amountText);
-    update.insert(QStringLiteral("payment_method"), method);
-    if (!payments.isEmpty())
-        update.insert(QStringLiteral("payments"), QCborArray::fromJsonArray(payments));
-    update.insert(QStringLiteral("queued_at"), DatabaseService::isoLocal(Clock::instance().now()));
-    return peers.queuePaymentUpdate(update);
+    return peers.queuePaymentUpdate(MoneyAct::queuedPaymentUpdate(orderId, amountText, method, transactionNo, payments));
 }

@@ -160,9 +160,8 @@ QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::recordPayment(
     const QVariantMap result = co_await std::move(recording);
     const MoneyOutcome outcome = MoneyAct::outcomeOf(result);
     if (self) {
-        MoneyLedger acts = ledger();
-        if (acts.find(transactionNo))
-            acts.setState(transactionNo, MoneyAct::stateAfter(outcome), result.value(QStringLiteral("message")).toString());
+        MoneyAct::settle(m_peers->store ? m_peers->store() : nullptr, transactionNo, outcome,
+            result.value(QStringLiteral("message")).toString());
         // The card shows the queue and the ledger as the act left them.
         rebuild();
     }
@@ -211,20 +210,8 @@ MoneyLedger OrderPaymentSection::ledger() const
 
 QString OrderPaymentSection::beginAct(const PaymentAct& act, const QString& prefix)
 {
-    MoneyActEntry entry;
-    entry.act = act.name();
-    entry.kind = QStringLiteral("payment");
-    entry.orderId = act.orderId;
-    entry.method = act.method;
-    entry.amount = act.amountText;
-    entry.lines = act.lines;
-    const auto make = [&prefix] { return prefix + QLatin1Char('_') + QString::number(Clock::instance().epochMs()); };
-    const BoxResult<MoneyActEntry> begun = ledger().begin(entry, make);
-    if (begun)
-        return begun->key;
-    // Unkept, the act still carries a key; only a retry after a restart could differ.
-    qWarning().noquote() << kPaymentTag + QStringLiteral("Could not keep the payment's key: ") + begun.error;
-    return make();
+    return MoneyAct::keyOf(m_peers->store ? m_peers->store() : nullptr, QStringLiteral("payment"), act.orderId,
+        act.amountText, act.method, act.lines, [&prefix] { return MoneyAct::transactionNumber(prefix); });
 }
 
 bool OrderPaymentSection::withdraw(const QString& ref)

@@ -10,6 +10,7 @@
 #include "JsonRead.h"
 #include "LocalOrderService.h"
 #include "MoneyAct.h"
+#include "MoneyLedger.h"
 #include "MoneyRounding.h"
 #include "PendingPreOrderUpdateQueue.h"
 #include "PreOrderDialogs.h"
@@ -116,16 +117,22 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::collectBalance(
     // A queued replay, and the cashier's retry of a collection whose outcome
     // is not known, carry the same number: the back office can tell a
     // payment it already recorded.
-    const QString act = MoneyAct::paymentAct(
-        orderId, QString::number(amount, 'f', 2), QString::number(paymentMethod));
+    DatabaseService* store = ServiceRegistry::instance().find<DatabaseService>();
+    const QString amountText = QString::number(amount, 'f', 2);
+    const QString method = QString::number(paymentMethod);
+    const auto keyOfAct = [&] {
+        return MoneyAct::keyOf(store, QStringLiteral("balance"), orderId, amountText, method, {}, newClientOrderKey);
+    };
     // A queued collection a flush has replayed since was answered there: the
     // next one of the same amount is a payment of its own.
-    if (m_queuedCollectActs.contains(act)
-        && !PendingPreOrderUpdateQueue().holdsCollection(m_collectKeys.keyFor(act, newClientOrderKey))) {
-        m_collectKeys.settle(act, MoneyOutcome::Done);
-        m_queuedCollectActs.remove(act);
+    if (reference.isEmpty()) {
+        MoneyLedger ledger(store);
+        const QString kept = keyOfAct();
+        if (const std::optional<MoneyActEntry> act = ledger.find(kept);
+            act && act->state == MoneyActState::Queued && !PendingPreOrderUpdateQueue().holdsCollection(kept))
+            ledger.setState(kept, MoneyActState::Taken);
     }
-    const QString transactionNo = reference.isEmpty() ? m_collectKeys.keyFor(act, newClientOrderKey) : reference;
+    const QString transactionNo = reference.isEmpty() ? keyOfAct() : reference;
     const QJsonObject body = collectionBody(amount, paymentMethod, transactionNo);
     ChangeAnswer answer
         = co_await postChange(orderId, QStringLiteral("/collect-balance"), body, true, kCollectTimeoutMs);
@@ -134,17 +141,14 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::collectBalance(
     // A 200 is the back office's yes, whatever its body.
     if (answer.how == Answered::Failed && answer.status == 200)
         answer.how = Answered::Taken;
-    m_collectKeys.settle(act,
+    // Offline, it waits in the pre-order queue under its key.
+    MoneyAct::settle(ServiceRegistry::instance().find<DatabaseService>(), transactionNo,
         answer.how == Answered::Taken                 ? MoneyOutcome::Done
             : answer.how == Answered::Failed          ? MoneyOutcome::Unconfirmed
-            : answer.how == Answered::Offline         ? MoneyOutcome::Unreachable
+            : answer.how == Answered::Offline         ? MoneyOutcome::Queued
                                                       : MoneyOutcome::Refused);
     std::optional<OrderDetails> result;
     QString failure;
-    if (answer.how == Answered::Offline)
-        m_queuedCollectActs.insert(act);
-    else
-        m_queuedCollectActs.remove(act);
     switch (answer.how) {
     case Answered::Taken: {
         // Taken online: a copy queued by an earlier press must not go again.

@@ -233,8 +233,6 @@ private:
     QList<Order> m_upcoming;
     bool m_isLoading = false;
     bool m_isSaving = false;
-    MoneyActKeys m_collectKeys; // balance collections kept for the cashier's retry
-    QSet<QString> m_queuedCollectActs; // those of them queued for the back office
     QString m_errorMessage;
     QString m_collectProgressText;
     bool m_collectProgressShown = false;

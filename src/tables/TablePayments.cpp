@@ -129,11 +129,9 @@ QCoro::Task<> TablePayments::recordPayment(
     }
     // The cashier's retry of a payment that was not answered, or not
     // confirmed, is the same payment under the same number.
-    const QString act = MoneyAct::paymentAct(order.id, amount, method, payments);
     if (transactionNo.isEmpty())
-        transactionNo = m_keys.keyFor(act, [&] {
-            return method + QLatin1Char('_') + QString::number(Clock::instance().now().toMSecsSinceEpoch());
-        });
+        transactionNo = MoneyAct::keyOf(db, QStringLiteral("payment"), order.id, amount, method, payments,
+            [&] { return MoneyAct::transactionNumber(method); });
     auto* api = ServiceRegistry::instance().find<ApiService>();
     if (!api)
         throw std::runtime_error("no back-office client");
@@ -144,8 +142,9 @@ QCoro::Task<> TablePayments::recordPayment(
         amount, orderIds, method, QStringLiteral("success"), transactionNo, payments);
     const QString recorded = QStringLiteral("Payment recorded for ") + table.name;
     const MoneyOutcome outcome = MoneyAct::outcomeOf(answer);
-    if (self)
-        m_keys.settle(act, outcome);
+    if (outcome != MoneyOutcome::Unreachable)
+        MoneyAct::settle(ServiceRegistry::instance().find<DatabaseService>(), transactionNo, outcome,
+            answer.value(QStringLiteral("message")).toString());
     if (outcome == MoneyOutcome::Done) {
         // Taken online: its queued copy must never be replayed.
         if (const int dropped = QueuedPayments::drop(ServiceRegistry::instance().find<DatabaseService>(), transactionNo))
@@ -179,16 +178,12 @@ QCoro::Task<> TablePayments::recordPayment(
         co_return;
     }
     if (outcome == MoneyOutcome::Unreachable && db) {
-        QVariantMap update { { QStringLiteral("order_ids"), QVariantList { order.id } },
-            { QStringLiteral("payment_status"), QStringLiteral("success") },
-            { QStringLiteral("transaction_no"), transactionNo },
-            { QStringLiteral("amount"), amount }, { QStringLiteral("payment_method"), method } };
-        if (!payments.isEmpty())
-            update.insert(QStringLiteral("payments"), payments.toVariantList());
-        update.insert(QStringLiteral("queued_at"), Clock::instance().now().toString(Qt::ISODateWithMs));
-        const BoxResult<QString> queued = db->savePendingPaymentUpdate(update);
+        // The order page's form of the queued update: the sync engine reads one form.
+        const BoxResult<QString> queued = db->savePendingPaymentRecord(
+            MoneyAct::queuedPaymentUpdate(order.id, amount, method, transactionNo, payments));
         if (!queued.error.isEmpty())
             throw std::runtime_error(queued.error.toStdString());
+        MoneyAct::settle(db, transactionNo, MoneyOutcome::Queued);
         const BoxResult<bool> freed = db->setDiningTableOccupiedLocally(table.id, false);
         if (!freed.error.isEmpty())
             qWarning().noquote() << kPaymentsTag << "table" << table.id
@@ -220,12 +215,10 @@ QCoro::Task<> TablePayments::markTablePaidSplit(TableModel table)
     if (!self || !lines || lines->isEmpty())
         co_return;
     const QString method = splitMethodText(*lines);
-    const QString act = MoneyAct::paymentAct(table.currentOrder->id,
-        amountText(table.currentOrder->total), method, splitEntries(*lines, QString()));
-    const QString transactionNo = m_keys.keyFor(act, [] {
-        return QStringLiteral("SPLIT_")
-            + QString::number(Clock::instance().now().toMSecsSinceEpoch());
-    });
+    // The act is its division; the lines' own numbers come from its key.
+    const QString transactionNo = MoneyAct::keyOf(ServiceRegistry::instance().find<DatabaseService>(),
+        QStringLiteral("payment"), table.currentOrder->id, amountText(table.currentOrder->total), method,
+        splitEntries(*lines, QString()), [] { return MoneyAct::transactionNumber(QStringLiteral("SPLIT")); });
     co_await markTablePaid(
         std::move(table), method, splitEntries(*lines, transactionNo), transactionNo);
 }

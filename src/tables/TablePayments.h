@@ -61,6 +61,5 @@ private:
 
     Peers m_peers;
     QSet<qint64> m_recording;
-    MoneyActKeys m_keys; // payments sent and not yet answered yes or no
     QSet<qint64> m_printing;
 };

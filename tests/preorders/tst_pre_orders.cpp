@@ -690,6 +690,8 @@ private slots:
         QCOMPARE(f.snackMessage(), shown);
         QCOMPARE(int(sent("/admin/pre-order").size()) - lists, recorded ? 1 : 0);
         QVERIFY(!f.c().isSaving());
+        // The retry comes from the pre-orders opened again: the number is kept on disk.
+        f.controller = std::make_unique<PreOrderController>(f.services);
         collect();
         QCOMPARE(sent(path).size(), 2);
         QCOMPARE(sent(path).at(0).json().value("transaction_no") == sent(path).at(1).json().value("transaction_no"),

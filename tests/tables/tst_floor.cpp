@@ -907,16 +907,16 @@ private slots:
             ++reloads;
             co_return;
         } });
-        const auto pay = [&] {
+        const auto pay = [&](TablePayments& by) {
             const qsizetype sent = fake->requestsTo("/frontend/customer/order/payment-update").size();
-            auto paying = payments.markTablePaid(floorTestModel(floorTestTable(4, "T4", 1, true)), QStringLiteral("CARD"));
+            auto paying = by.markTablePaid(floorTestModel(floorTestTable(4, "T4", 1, true)), QStringLiteral("CARD"));
             if (answer == QLatin1String("silent")) {
                 QTRY_COMPARE(fake->requestsTo("/frontend/customer/order/payment-update").size(), sent + 1);
                 clock->advance(ApiService::kStandardTimeoutMs);
             }
             run(std::move(paying));
         };
-        pay();
+        pay(payments);
         QCOMPARE(AppSnackbar::instance().title(), title);
         // Nothing closes the order until its payment is known to be in;
         // the floor is reloaded whenever the back office may hold it.
@@ -934,11 +934,16 @@ private slots:
         } else if (title == QLatin1String("Error")) {
             QCOMPARE(AppSnackbar::instance().background(), QColor::fromRgba(0xFFFFCDD2));
         }
-        // The cashier's retry of a payment that may be in carries its number.
+        // The cashier's retry of a payment that may be in carries its number,
+        // from the floor opened again too.
         if (answer != QLatin1String("page") && answer != QLatin1String("silent"))
             return;
         clock->advance(1000);
-        pay();
+        TablePayments reopened({ .pickSplit = {}, .reload = [&reloads]() -> QCoro::Task<> {
+            ++reloads;
+            co_return;
+        } });
+        pay(reopened);
         const QList<RecordedRequest> sent = fake->requestsTo("/frontend/customer/order/payment-update");
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(1).json().value("transaction_no"), sent.at(0).json().value("transaction_no"));
