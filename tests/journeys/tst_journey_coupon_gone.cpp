@@ -22,6 +22,8 @@ private slots:
         JOURNEY(t, t.click(QStringLiteral("couponApply")));
         JOURNEY(t, t.waitForText(QStringLiteral("Welcome $5 off")));
         JOURNEY(t, t.click(QStringLiteral("offersPanelClose")));
+        JOURNEY(t, t.waitFor([&] { return !t.find(QStringLiteral("offersPanelTitle")); }, QStringLiteral("the panel to close")));
+        JOURNEY(t, t.waitForItem(QStringLiteral("savedRow")));
         // $5.25 off a $2.50 cart saves the $2.50 it was worth.
         JOURNEY(t, t.waitFor([&] { return savedText(t).contains(QStringLiteral("$2.50")); },
                        QStringLiteral("You saved to read the cart's worth, not ") + savedText(t)));
