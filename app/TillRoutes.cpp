@@ -7,6 +7,7 @@
 #include "StoreInfoManager.h"
 #include "TillController.h"
 #include "TillOpeningState.h"
+#include "TillRuleWait.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -31,6 +32,9 @@ bool openingGivesWayTo(const QString& route)
 {
     if (route == QLatin1String("/till-opening") || route == QLatin1String("/login"))
         return true;
+    // Nothing sells while the branch has not said whether the till comes first.
+    if (TillRuleWait::instance().waiting())
+        return false;
     if (!StoreInfoManager::tillManagementEnabled())
         return true;
     const auto* till = ServiceRegistry::instance().find<TillController>();

@@ -142,25 +142,30 @@ std::optional<qint64> LoginController::storedBranchId(const QJsonObject& info)
     return whole;
 }
 
-QCoro::Task<> LoginController::_refreshBranchInfo(QJsonObject answer)
+QCoro::Task<bool> LoginController::_refreshBranchInfo(QJsonObject answer)
+{
+    return refreshBranchInfo(m_api, m_services, std::move(answer));
+}
+
+QCoro::Task<bool> LoginController::refreshBranchInfo(
+    QPointer<ApiService> api, LoginServices services, QJsonObject answer)
 {
     // It may land after the login page, and its controller, are gone.
-    const LoginServices services = m_services;
+    bool learned = false;
     try {
+        // Without a branch to ask, or a configuration to keep its answer,
+        // the stored rule is all there is.
         if (!answer.value(QLatin1String("user")).isObject())
-            co_return;
+            co_return true;
         const int branchId = StoreInfoManager::branchId();
-        if (branchId == 0)
-            co_return;
-        const QPointer<ApiService> api(m_api);
-        if (!api)
-            co_return;
+        if (branchId == 0 || !api)
+            co_return true;
         const std::optional<BranchModel> record = co_await api->fetchBranchById(branchId);
         SecureAppStorage& storage = SecureAppStorage::instance();
         storage.initialize();
         QJsonObject info = storage.getStoreInfo();
         if (info.isEmpty())
-            co_return;
+            co_return true;
         if (record)
             setContact(info, *record);
 
@@ -193,6 +198,9 @@ QCoro::Task<> LoginController::_refreshBranchInfo(QJsonObject answer)
             info.insert(QStringLiteral("outletType"), outlet);
 
         StoreInfoManager::saveStoreInfo(info);
+        // The branch's answer tells the till rule, a setting it leaves out
+        // included (off).
+        learned = record.has_value() || posSettings.has_value();
         const std::optional<qint64> storedBranch = storedBranchId(info);
         if (ServiceRegistry::instance().isRegistered<DatabaseService>() && storedBranch) {
             updateLocalBranchInfo(*storedBranch,
@@ -204,7 +212,7 @@ QCoro::Task<> LoginController::_refreshBranchInfo(QJsonObject answer)
     } catch (const std::exception& e) {
         qWarning().noquote() << QStringLiteral("Error refreshing branch info: ")
                 + QString::fromUtf8(e.what());
-        co_return;
+        co_return learned;
     }
     if (services.refreshEnabledOrderTypes) {
         try {
@@ -216,6 +224,7 @@ QCoro::Task<> LoginController::_refreshBranchInfo(QJsonObject answer)
     } else {
         qInfo().noquote() << QStringLiteral("[LoginController] No order-type selection to refresh");
     }
+    co_return learned;
 }
 
 QCoro::Task<> LoginController::backfillBranchContactDetailsIfNeeded(ApiService* api)

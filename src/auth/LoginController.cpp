@@ -10,6 +10,7 @@
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
+#include "TillRuleWait.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -355,11 +356,19 @@ QCoro::Task<> LoginController::login(QString email, QString pin)
                 // Whether the till must be opened is a branch setting. The
                 // stored settings decide at once and the refresh runs beside
                 // the first screen; a terminal with none waits for the
-                // refresh a short while, and a late one still sends a
-                // managed till to "Open Till".
+                // refresh a short while, then "Open Till" waits for it (and
+                // asks again on Retry) before anything sells.
                 const bool decided = StoreInfoManager::hasStoredPosSettings();
                 QPointer<CompletionWaiter> landed
                     = decided ? nullptr : new CompletionWaiter(kFreshTerminalWaitMs, this);
+                if (decided) {
+                    TillRuleWait::instance().settle();
+                } else {
+                    TillRuleWait::instance().begin(
+                        [api = QPointer<ApiService>(m_api), services = m_services, answer] {
+                            return refreshBranchInfo(api, services, answer);
+                        });
+                }
                 const quint64 serial = ++s_loginSerial;
                 backgroundRefresh(answer, landed, serial);
                 if (landed) {
@@ -402,22 +411,13 @@ QCoro::Task<> LoginController::backgroundRefresh(
     const QPointer<LoginController> self(this);
     const QPointer<ApiService> api(m_api);
     const QPointer<AuthController> auth(m_auth);
-    // Only a first screen chosen without the branch's settings can be sent
-    // on by its answer; stored settings chose it already.
-    bool ruled = !landed;
-    if (!ruled)
-        ++m_tillRulesPending;
-    const auto ruleKnown = [&] {
-        if (!ruled && self)
-            --m_tillRulesPending;
-        ruled = true;
-    };
     try {
-        co_await _refreshBranchInfo(answer);
+        const bool learned = co_await _refreshBranchInfo(answer);
+        if (learned)
+            TillRuleWait::instance().settle();
         if (landed)
             landed->complete();
         followLateTillRule(auth, serial);
-        ruleKnown();
         if (api)
             co_await api->getDefaultAccess();
     } catch (const std::exception& e) {
@@ -426,7 +426,6 @@ QCoro::Task<> LoginController::backgroundRefresh(
     }
     if (landed)
         landed->complete();
-    ruleKnown();
     if (self)
         emit backgroundRefreshFinished();
 }
@@ -447,7 +446,9 @@ void LoginController::followLateTillRule(AuthController* auth, quint64 serial)
 
 QString LoginController::firstScreenRoute(const AuthController* auth)
 {
-    if (StoreInfoManager::tillManagementEnabled())
+    // "Open Till" also stands while the branch has not said whether it
+    // manages its till.
+    if (TillRuleWait::instance().waiting() || StoreInfoManager::tillManagementEnabled())
         return QStringLiteral("/till-opening");
     if (auth && auth->hasPermission(QStringLiteral("dashboard")))
         return QStringLiteral("/dashboard");
@@ -507,6 +508,8 @@ QCoro::Task<> LoginController::_attemptOfflineLogin(qint64 employeeId, QString p
                   .arg(DatabaseService::isoLocal(credential.lastOnlineLoginAt));
     backfillBranchContactDetailsIfNeeded(m_api);
     refreshReceiptTemplateConfig(m_api);
+    // Offline the stored rule is all there is.
+    TillRuleWait::instance().settle();
     openFirstScreen(++s_loginSerial);
 }
 

@@ -102,8 +102,10 @@ public:
     // in errorMessage.
     QCoro::Task<> login(QString email, QString pin);
 
-    // After an online login, beside its first screen.
-    QCoro::Task<> _refreshBranchInfo(QJsonObject answer);
+    // After an online login, beside its first screen. True when the branch
+    // answered (or there is none to ask): the till rule is then known.
+    QCoro::Task<bool> _refreshBranchInfo(QJsonObject answer);
+    static QCoro::Task<bool> refreshBranchInfo(QPointer<ApiService> api, LoginServices services, QJsonObject answer);
     // After an offline login and whenever the internet returns.
     static QCoro::Task<> backfillBranchContactDetailsIfNeeded(ApiService* api);
     static QCoro::Task<> refreshReceiptTemplateConfig(ApiService* api);
@@ -152,9 +154,6 @@ public:
     bool isLoading() const { return m_isLoading; }
     QString errorMessage() const { return m_errorMessage; }
     bool choosingFirstScreen() const { return m_choosingFirstScreen; }
-    // A fresh terminal's login is still waiting for its branch answer: until
-    // it lands, a managed till may still send the first screen to "Open Till".
-    bool tillRulePending() const { return m_tillRulesPending > 0; }
 
 signals:
     void listsChanged();
@@ -179,8 +178,8 @@ private:
     QCoro::Task<> _prefetchMenuAfterLogin();
     // The branch refresh (completing landed), then the default-access call.
     QCoro::Task<> backgroundRefresh(QJsonObject answer, QPointer<CompletionWaiter> landed, quint64 serial);
-    // A refresh that landed after the first screen opened: a till that
-    // turned out to be managed is opened before any sale.
+    // A refresh that landed after a first screen that stored settings chose:
+    // a till that turned out to be managed is opened before any sale.
     static void followLateTillRule(AuthController* auth, quint64 serial);
     void openFirstScreen(quint64 serial);
     void setChoosingFirstScreen(bool choosing);
@@ -201,5 +200,4 @@ private:
     QString m_errorMessage;
     bool m_suppressSearch = false;
     bool m_choosingFirstScreen = false;
-    int m_tillRulesPending = 0;
 };

@@ -4,8 +4,10 @@
 #include "AuthController.h"
 #include "PrinterProvider.h"
 #include "ServiceRegistry.h"
+#include "StoreInfoManager.h"
 #include "TillAmount.h"
 #include "TillController.h"
+#include "TillRuleWait.h"
 
 #include <QDebug>
 
@@ -30,6 +32,27 @@ TillOpeningState::TillOpeningState(TillController* till, QObject* parent)
 {
     if (m_till)
         connect(m_till, &TillController::isLoadingChanged, this, &TillOpeningState::busyChanged);
+    // Known from here on when not now: the answer may land before start().
+    TillRuleWait& rule = TillRuleWait::instance();
+    m_waitedForRule = rule.waiting();
+    if (m_waitedForRule)
+        connect(&rule, &TillRuleWait::waitingChanged, this, [this] {
+            emit waitingForRuleChanged();
+            if (!waitingForRule() && m_started)
+                ruleKnown();
+        });
+}
+
+bool TillOpeningState::waitingForRule() const { return m_waitedForRule && TillRuleWait::instance().waiting(); }
+
+void TillOpeningState::retry() { TillRuleWait::instance().retry(); }
+
+void TillOpeningState::ruleKnown()
+{
+    if (StoreInfoManager::tillManagementEnabled())
+        checkExisting();
+    else
+        emit navigationRequested(mainRoute());
 }
 
 bool TillOpeningState::busy() const { return m_till && m_till->isLoading(); }
@@ -47,7 +70,12 @@ void TillOpeningState::start()
     if (m_started)
         return;
     m_started = true;
-    checkExisting();
+    if (waitingForRule())
+        return;
+    if (m_waitedForRule)
+        ruleKnown();
+    else
+        checkExisting();
 }
 
 QCoro::Task<> TillOpeningState::checkExisting()

@@ -13,6 +13,7 @@
 #include "SessionToken.h"
 #include "SignedOutTerminal.h"
 #include "StoreInfoManager.h"
+#include "TillRuleWait.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -78,6 +79,7 @@ struct LoginFixture {
             qWarning("LoginFixture: a request of the login controller is still unanswered");
         delete background;
         delete login;
+        TillRuleWait::instance().settle();
         ServiceRegistry::instance().reset();
         BranchInfoManager::reset();
         DatabaseService().closeDatabase();

@@ -23,6 +23,12 @@ QString lockout(int id)
 {
     return LoginController::kLockoutPrefix + QString::number(id);
 }
+// Stored settings of a branch without till management: the first screen
+// is chosen at once.
+QJsonObject tillOff()
+{
+    return { { "posSettings", QJsonObject { { "till_management_enabled", false } } } };
+}
 }
 
 // The PIN login: the request, the employee list, offline login with its
@@ -155,11 +161,12 @@ private slots:
     // Whether the till comes first is a branch setting. Stored settings
     // decide at once, the refresh running beside the first screen (a box
     // that an earlier login left holding only the contact document hides
-    // nothing); a terminal with none waits for the refresh a short while.
-    // A refresh that lands after the first screen sends a till that turned
-    // out to be managed to "Open Till". The branch answer is held and let
-    // go on the Clock: at once (0), after that many ms, never (-1, the
-    // client gives up at 30 s) or refused (-2).
+    // nothing), and a late answer that turns the till on sends the cashier
+    // to "Open Till". A terminal with none waits for the refresh a short
+    // while, then opens "Open Till" waiting for the branch, which it still
+    // does when the answer never comes or is refused. The branch answer is
+    // held and let go on the Clock: at once (0), after that many ms, never
+    // (-1, the client gives up at 30 s) or refused (-2).
     void firstScreenBesideTheBranchRefresh_data()
     {
         QTest::addColumn<QJsonValue>("stored"); // the stored rule; null: a fresh terminal
@@ -169,22 +176,25 @@ private slots:
         QTest::addColumn<qint64>("firstFrom"); // the Clock ms the first screen opened in
         QTest::addColumn<qint64>("firstBefore");
         QTest::addColumn<bool>("tillAfter");
+        QTest::addColumn<bool>("waitingAfter"); // "Open Till" still waits for the branch
         const QJsonValue fresh;
         const qint64 wait = LoginController::kFreshTerminalWaitMs;
         const QStringList till { "/till-opening" };
         const QStringList dashboard { "/dashboard" };
         const QStringList late { "/dashboard", "/till-opening" };
-        QTest::newRow("stored, answer at once") << QJsonValue(true) << 0 << true << till << 0ll << 1000ll << true;
-        QTest::newRow("stored, answer at 25 s") << QJsonValue(true) << 25000 << true << till << 0ll << 1000ll << true;
-        QTest::newRow("stored, no answer") << QJsonValue(true) << -1 << true << till << 0ll << 1000ll << true;
-        QTest::newRow("stored, refused") << QJsonValue(true) << -2 << false << till << 0ll << 1000ll << true;
-        QTest::newRow("stored on, now off") << QJsonValue(true) << 0 << false << till << 0ll << 1000ll << false;
-        QTest::newRow("stored off, now on at 3 s") << QJsonValue(false) << 3000 << true << late << 0ll << 1000ll << true;
-        QTest::newRow("fresh, answer at once") << fresh << 0 << true << till << 0ll << 1000ll << true;
-        QTest::newRow("fresh, answer at 1 s") << fresh << 1000 << true << till << 1000ll << wait << true;
-        QTest::newRow("fresh, answer at 3 s") << fresh << 3000 << true << late << wait << 3000ll << true;
-        QTest::newRow("fresh, no answer") << fresh << -1 << true << dashboard << wait << wait + 1000 << false;
-        QTest::newRow("fresh, refused") << fresh << -2 << false << dashboard << 0ll << 1000ll << false;
+        QTest::newRow("stored, answer at once") << QJsonValue(true) << 0 << true << till << 0ll << 1000ll << true << false;
+        QTest::newRow("stored, answer at 25 s") << QJsonValue(true) << 25000 << true << till << 0ll << 1000ll << true << false;
+        QTest::newRow("stored, no answer") << QJsonValue(true) << -1 << true << till << 0ll << 1000ll << true << false;
+        QTest::newRow("stored, refused") << QJsonValue(true) << -2 << false << till << 0ll << 1000ll << true << false;
+        QTest::newRow("stored on, now off") << QJsonValue(true) << 0 << false << till << 0ll << 1000ll << false << false;
+        QTest::newRow("stored off, now on at 3 s") << QJsonValue(false) << 3000 << true << late << 0ll << 1000ll << true << false;
+        QTest::newRow("fresh, answer at once") << fresh << 0 << true << till << 0ll << 1000ll << true << false;
+        QTest::newRow("fresh, answer at 1 s") << fresh << 1000 << true << till << 1000ll << wait << true << false;
+        QTest::newRow("fresh, off at once") << fresh << 0 << false << dashboard << 0ll << 1000ll << false << false;
+        QTest::newRow("fresh, answer at 3 s") << fresh << 3000 << true << till << wait << 3000ll << true << false;
+        QTest::newRow("fresh, off at 3 s") << fresh << 3000 << false << till << wait << 3000ll << false << false;
+        QTest::newRow("fresh, no answer") << fresh << -1 << true << till << wait << wait + 1000 << false << true;
+        QTest::newRow("fresh, refused") << fresh << -2 << false << till << 0ll << 1000ll << false << true;
     }
     void firstScreenBesideTheBranchRefresh()
     {
@@ -195,6 +205,7 @@ private slots:
         QFETCH(qint64, firstFrom);
         QFETCH(qint64, firstBefore);
         QFETCH(bool, tillAfter);
+        QFETCH(bool, waitingAfter);
         QJsonObject extra;
         if (!stored.isNull())
             extra.insert("posSettings", QJsonObject { { "till_management_enabled", stored } });
@@ -236,7 +247,36 @@ private slots:
         QCOMPARE(f.navigations, navigations);
         QVERIFY2(at.first() >= firstFrom && at.first() < firstBefore, qPrintable(QString::number(at.first())));
         QCOMPARE(StoreInfoManager::tillManagementEnabled(), tillAfter);
+        QCOMPARE(TillRuleWait::instance().waiting(), waitingAfter);
         QVERIFY(!f.login->choosingFirstScreen());
+    }
+
+    // A fresh terminal whose branch answer failed keeps "Open Till" waiting;
+    // Retry asks the branch again and its answer ends the wait.
+    void retryAsksTheBranchAgain()
+    {
+        LoginFixture f(true);
+        f.fake->on("GET", "/admin/setting/branch/show/3", FakeResponse::failure(500, "down"));
+        f.fake->on("POST", "/auth/pin-login",
+            FakeResponse::json(LoginFixture::loginAnswer(41, "tok-1", { "dashboard" })));
+        f.runLogin(kPin);
+        QVERIFY(!f.background->isEmpty() || f.background->wait());
+        QCOMPARE(f.navigations, QStringList { "/till-opening" });
+        TillRuleWait& rule = TillRuleWait::instance();
+        QVERIFY(rule.waiting());
+
+        rule.retry(); // still refused
+        QTRY_COMPARE(f.fake->requestsTo("/admin/setting/branch/show/3").size(), 2);
+        QVERIFY(rule.waiting());
+
+        f.fake->on("GET", "/admin/setting/branch/show/3", FakeResponse::envelope(QJsonObject { { "id", 3 },
+            { "pos_settings", QJsonObject { { "till_management_enabled", true } } } }));
+        QSignalSpy settled(&rule, &TillRuleWait::waitingChanged);
+        rule.retry();
+        QVERIFY(settled.wait());
+        QVERIFY(!rule.waiting());
+        QVERIFY(StoreInfoManager::tillManagementEnabled());
+        QCOMPARE(f.navigations, QStringList { "/till-opening" });
     }
 
     void onlineLoginOpensTheFirstScreen_data()
@@ -295,7 +335,7 @@ private slots:
     // The back office logged in someone else than the employee picked.
     void credentialOfAnotherEmployeeIsNotCached()
     {
-        LoginFixture f;
+        LoginFixture f(true, tillOff());
         f.serveRoster({ LoginFixture::employee(41, "Asha Rao") });
         f.loadUsers();
         f.select(41);
@@ -891,7 +931,7 @@ private slots:
         QFETCH(QString, pin);
         QFETCH(QString, route);
         QFETCH(QString, message);
-        LoginFixture f;
+        LoginFixture f(true, tillOff());
         DemoSeed::seed(*f.fake);
         f.loadUsers();
         QCOMPARE(f.login->allUsers().size(), 2);

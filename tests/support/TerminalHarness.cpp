@@ -7,7 +7,7 @@
 #include "DemoSeed.h"
 #include "DemoUpdateFeed.h"
 #include "EscPosDecoder.h"
-#include "LoginController.h"
+#include "TillRuleWait.h"
 #include "LoopbackPrinterRecord.h"
 #include "OffersController.h"
 #include "PrinterStorage.h"
@@ -230,12 +230,9 @@ bool TerminalHarness::signIn(const QString& name, const QString& pin)
 
 bool TerminalHarness::openTillIfAsked(const QString& openingBalance)
 {
-    // Whether the till comes first is the branch's word: a login's branch
-    // answer landing after the first screen still sends a managed till there.
-    // The login screen's controller may go while this waits.
-    const QPointer<const LoginController> login = ServiceRegistry::instance().find<LoginController>();
-    if (login && login->tillRulePending()
-        && !waitFor([login] { return !login || !login->tillRulePending(); }, QStringLiteral("the login's branch answer")))
+    // Whether the till comes first is the branch's word: a fresh terminal's
+    // "Open Till" waits for its answer.
+    if (!waitFor([] { return !TillRuleWait::instance().waiting(); }, QStringLiteral("the branch's till settings")))
         return false;
     if (!waitFor([this] { return route() != QLatin1String("/till-opening") || find(QStringLiteral("openTillButton")); },
             QStringLiteral("the till opening form")))
@@ -289,6 +286,7 @@ void TerminalHarness::stop()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ServiceRegistry::instance().reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TillRuleWait::instance().settle(); // the next terminal starts without a wait
     m_stopping = false;
 }
 

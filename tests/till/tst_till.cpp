@@ -12,6 +12,7 @@
 #include "TillClosingForm.h"
 #include "TillFixture.h"
 #include "TillOpeningState.h"
+#include "TillRuleWait.h"
 #include "TillAmount.h"
 #include "TillSession.h"
 #include "TillSheets.h"
@@ -326,6 +327,61 @@ private slots:
         state.start();
         QTRY_VERIFY(!state.checking());
         QVERIFY(navigation.isEmpty());
+    }
+
+    // Opened while the branch has not said whether it manages its till, the
+    // screen asks nothing until it has (Retry asks the branch again); then
+    // it opens the till as usual or goes on to selling. The answer may land
+    // before the screen starts.
+    void waitsForTheBranchRule_data()
+    {
+        QTest::addColumn<bool>("managed");
+        QTest::addColumn<bool>("knownBeforeStart");
+        QTest::addColumn<QString>("route"); // empty: the form shows
+        QTest::newRow("managed") << true << false << "";
+        QTest::newRow("not managed") << false << false << "/menu";
+        QTest::newRow("not managed, known before the start") << false << true << "/menu";
+    }
+    void waitsForTheBranchRule()
+    {
+        QFETCH(bool, managed);
+        QFETCH(bool, knownBeforeStart);
+        QFETCH(QString, route);
+        TillFixture f(9, managed);
+        f.login();
+        f.fake->on("GET", "/pos/till/current", TillFixture::answer(QJsonValue()));
+        TillRuleWait& rule = TillRuleWait::instance();
+        int asked = 0;
+        rule.begin([&asked]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return false;
+        });
+        const auto noWait = qScopeGuard([&rule] { rule.settle(); });
+        TillOpeningState state;
+        QSignalSpy navigation(&state, &TillOpeningState::navigationRequested);
+        QSignalSpy checked(f.till, &TillController::isLoadingChanged);
+        QVERIFY(state.waitingForRule());
+        if (!knownBeforeStart) {
+            state.start();
+            state.retry();
+            QCOMPARE(asked, 1);
+            QVERIFY(state.waitingForRule());
+            QVERIFY(state.checking());
+            QVERIFY(checked.isEmpty()); // the session is not asked for yet
+        }
+        rule.settle();
+        if (knownBeforeStart)
+            state.start();
+        QVERIFY(!state.waitingForRule());
+        if (route.isEmpty()) {
+            QTRY_VERIFY(!state.checking());
+            QCOMPARE(f.fake->requestsTo("/pos/till/current").size(), 1);
+            QVERIFY(navigation.isEmpty());
+        } else {
+            QCOMPARE(navigation.size(), 1);
+            QCOMPARE(navigation.first().first().toString(), route);
+            QVERIFY(checked.isEmpty());
+        }
     }
 
     void openingForm_data()

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Brelvo.Shell
 import Brelvo.Till
 
-// "Open Till": after a PIN login with till management on. A progress ring
+// "Open Till": after a PIN login with till management on, or while the
+// branch has not said whether it is on (a wait with Retry). A progress ring
 // while the back office is asked for an open session; then the opening
 // float, an optional petty cash float and a note. No app bar, no drawer:
 // the only ways on are an open session or a successful opening.
@@ -22,8 +23,38 @@ Item {
     BusyIndicator {
         objectName: "tillChecking"
         anchors.centerIn: parent
-        visible: screen.controller.checking
+        visible: screen.controller.checking && !screen.controller.waitingForRule
         running: visible
+    }
+
+    // The branch has not said yet whether its till comes first.
+    Column {
+        objectName: "tillRuleWait"
+        anchors.centerIn: parent
+        width: Math.min(420, parent.width - 32)
+        spacing: 16
+        visible: screen.controller.waitingForRule
+
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            running: parent.visible
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: "Waiting for the branch's till settings…"
+            color: TC.text1
+            font.pixelSize: 16
+        }
+        TillButton {
+            objectName: "tillRuleRetry"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 160
+            height: 44
+            text: "Retry"
+            onClicked: screen.controller.retry()
+        }
     }
 
     Flickable {
