@@ -664,6 +664,61 @@ private slots:
         QTRY_VERIFY(!h.findInWindow("tillClosingContinue"));
     }
 
+    // The sheet stands on the window's lower edge: nothing the cashier types
+    // (the count that brings "Reason for Difference", a long note) moves a
+    // field or a button. A reason left empty is no reason sent.
+    void closingSheetHoldsStill_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("reason given") << "One coin short";
+        QTest::newRow("reason left empty") << "";
+    }
+    void closingSheetHoldsStill()
+    {
+        QFETCH(QString, reason);
+        TillFixture f;
+        f.holdSession(TillFixture::session(1000, 50));
+        f.fake->on("POST", "/pos/till/close",
+            TillFixture::answer(with(TillFixture::session(1000), "status", "closed")));
+        QmlScreenHarness h;
+        QVERIFY2(h.loadInline(kSheetLayer), qPrintable(h.warningReport()));
+        auto sheet = TillSheets::instance().showClosing([] {});
+        h.settle();
+        const QStringList still { "closingBalance", "closingPettyCash", "closingNote",
+            "discrepancyReasonPlace", "tillClosingSkip", "tillClosingRecord" };
+        const auto places = [&] {
+            QStringList at;
+            for (const QString& name : still) {
+                const QQuickItem* item = h.findInWindow(name);
+                const QPointF p = item ? item->mapToScene(QPointF(0, 0)) : QPointF(-1, -1);
+                at << QStringLiteral("%1 %2,%3 %4").arg(name).arg(p.x()).arg(p.y()).arg(item ? item->height() : -1);
+            }
+            return at;
+        };
+        const QStringList before = places();
+
+        type(h, "closingBalanceInput", "999.99");
+        h.settle();
+        QVERIFY(shown(h.findInWindow("discrepancyReason")));
+        QCOMPARE(places(), before);
+        type(h, "closingNoteInput", "Counted twice, the second count after the float was set aside, "
+                                    "and the coins rolled and weighed again");
+        h.settle();
+        QCOMPARE(places(), before);
+        type(h, "discrepancyReasonInput", reason);
+        h.settle();
+        QCOMPARE(places(), before);
+        savePng(h, reason.isEmpty() ? "closing_still_no_reason" : "closing_still_reason");
+
+        click(h, "tillClosingRecord");
+        QTRY_VERIFY(shown(h.findInWindow("tillClosingSummary")));
+        const QJsonObject sent = f.fake->requestsTo("/pos/till/close").first().json();
+        QCOMPARE(sent.value("closing_balance").toDouble(), 999.99);
+        QCOMPARE(sent.contains("discrepancy_reason"), !reason.isEmpty());
+        if (!reason.isEmpty())
+            QCOMPARE(sent.value("discrepancy_reason").toString(), reason);
+    }
+
     void closingSheetWithoutSession()
     {
         TillFixture f;

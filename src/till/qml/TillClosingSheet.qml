@@ -106,16 +106,24 @@ TillSheetFrame {
                 hint: "Any remarks about the closing count…"
                 lines: 2
             }
-            TillTextField {
-                id: reason
-                objectName: "discrepancyReason"
+            // Its place is kept while it is hidden: the sheet stands on the
+            // window's lower edge, so a field coming as the count is typed
+            // would lift every field above it from under the finger.
+            Item {
+                objectName: "discrepancyReasonPlace"
                 width: parent.width
-                visible: sheet.form.hasDiscrepancy
-                label: "Reason for Difference"
-                hint: "Explain why the closing amount differs from expected…"
-                lines: 2
-                maximumLength: 500
-                accent: "#FF6F00"
+                height: reason.implicitHeight
+                TillTextField {
+                    id: reason
+                    objectName: "discrepancyReason"
+                    width: parent.width
+                    visible: sheet.form.hasDiscrepancy
+                    label: "Reason for Difference"
+                    hint: "Explain why the closing amount differs from expected…"
+                    lines: 2
+                    maximumLength: 500
+                    accent: "#FF6F00"
+                }
             }
             Row {
                 width: parent.width

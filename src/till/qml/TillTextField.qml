@@ -31,31 +31,39 @@ Column {
             font.weight: Font.DemiBold
         }
     }
-    TextArea {
-        id: area
-        objectName: field.objectName + "Input"
+    // As many lines high as asked, whatever is typed: a longer text
+    // scrolls inside, so the fields around keep their place.
+    Flickable {
+        id: scroller
         width: field.width
-        height: Math.max(implicitHeight, 24 * field.lines + topPadding + bottomPadding)
-        wrapMode: field.lines > 1 ? TextArea.Wrap : TextArea.NoWrap
-        placeholderText: field.hint
-        leftPadding: 12
-        rightPadding: 12
-        topPadding: 10
-        bottomPadding: 10
-        font.family: "Quicksand"
-        font.pixelSize: 15
-        onTextChanged: {
-            if (field.maximumLength >= 0 && area.length > field.maximumLength)
-                area.remove(field.maximumLength, area.length)
-        }
-        Keys.onReturnPressed: (event) => { event.accepted = field.lines === 1 }
-        background: Rectangle {
-            radius: 6
-            color: "transparent"
-            border.width: area.activeFocus ? 2 : 1
-            border.color: field.error !== "" ? "#D32F2F"
-                          : field.accent !== TC.border ? field.accent
-                          : (area.activeFocus ? "#FF6F00" : TC.border)
+        height: 24 * field.lines + 20
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        TextArea.flickable: TextArea {
+            id: area
+            objectName: field.objectName + "Input"
+            wrapMode: field.lines > 1 ? TextArea.Wrap : TextArea.NoWrap
+            placeholderText: field.hint
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 10
+            bottomPadding: 10
+            font.family: "Quicksand"
+            font.pixelSize: 15
+            onTextChanged: {
+                if (field.maximumLength >= 0 && area.length > field.maximumLength)
+                    area.remove(field.maximumLength, area.length)
+            }
+            Keys.onReturnPressed: (event) => { event.accepted = field.lines === 1 }
+            background: Rectangle {
+                radius: 6
+                color: "transparent"
+                border.width: area.activeFocus ? 2 : 1
+                border.color: field.error !== "" ? "#D32F2F"
+                              : field.accent !== TC.border ? field.accent
+                              : (area.activeFocus ? "#FF6F00" : TC.border)
+            }
         }
     }
     Row {
