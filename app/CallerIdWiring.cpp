@@ -15,6 +15,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QStringList>
 #include <QVariant>
 
 namespace {
@@ -61,6 +62,17 @@ QCoro::Task<> untilLoginChose()
     co_await waiter.wait();
 }
 
+// Not before a login, over the login screen (also while it chooses the
+// first screen) or over "Open Till": the cashier could not start an order.
+bool cashierCanTakeCall()
+{
+    QObject* nav = navigator();
+    const QString route = nav ? nav->property("currentRoute").toString() : QString();
+    static const QStringList notYet { QString(), QStringLiteral("/"), QStringLiteral("/splash"),
+        QStringLiteral("/login"), QStringLiteral("/till-opening") };
+    return !notYet.contains(route);
+}
+
 void openOrTell(const QString& route)
 {
     QObject* nav = navigator();
@@ -95,6 +107,7 @@ QCoro::Task<> start()
     };
     peers.openRoute = &openOrTell;
     peers.untilSellingDecided = &untilLoginChose;
+    peers.canTakeCall = &cashierCanTakeCall;
     peers.settings = PosSettingsWiring::feedSettings();
     auto* service = registry.put(
         new CallerIdService(registry.find<MqttService>(MqttService::registryTag()), std::move(peers)),
@@ -102,6 +115,9 @@ QCoro::Task<> start()
     if (!registry.isRegistered<MissedCallsDialog>())
         registry.put<MissedCallsDialog>(new CallerIdMissedCalls(service), { {}, true, {} });
     CallerIdHost::instance().setService(service);
+    // A call that waited is offered at each change of screen.
+    if (QObject* nav = navigator())
+        QObject::connect(nav, SIGNAL(historyChanged()), service, SLOT(offerHeldCall()));
     QPointer<CallerIdService> guard(service);
     auto starting = service->initialize();
     co_await std::move(starting);

@@ -1,4 +1,3 @@
-#include "AppSnackbar.h"
 #include "AuthController.h"
 #include "CallerIdService.h"
 #include "CallerIdWiring.h"
@@ -12,18 +11,16 @@
 #include <QCoro/QCoroTask>
 #include <QtTest>
 
-// An incoming call while the login still decides whether the till comes
-// first opens no selling screen.
+// The demo's calls ring while the cashier cannot take them: during the
+// login's wait for the branch, and over "Open Till". The call waits and is
+// shown once the till is open; the missed one is listed at once.
 class TestJourneyTillFirstCall : public QObject {
     Q_OBJECT
 
 private slots:
     void cleanup() { DemoTill::reset(); }
 
-    // A fresh terminal waits for the branch answer before its first screen.
-    // A call comes in meanwhile: its "Start order" waits too, and once the
-    // till turns out to come first, the cashier is told so on "Open Till".
-    void callDuringTheWaitDoesNotOpenSelling()
+    void callOverTheTillIsShownOnceItIsOpen()
     {
         TerminalHarness t;
         DemoTill::reset();
@@ -42,26 +39,32 @@ private slots:
             QCoro::waitFor(CallerIdWiring::start());
         auto* calls = ServiceRegistry::instance().find<CallerIdService>();
         QVERIFY(calls);
-        calls->handleServerMessage(DemoCallerId::messages().first().second);
-        JOURNEY(t, t.waitForText(QStringLiteral("Start order")));
+        const auto demo = DemoCallerId::messages();
+        calls->handleServerMessage(demo.first().second);
         QCOMPARE(t.route(), QStringLiteral("/login"));
-        t.grab(QStringLiteral("till-first-call-during-wait"));
-        JOURNEY(t, t.click(QStringLiteral("Start order")));
-        // "Start order" waits: the login screen stays.
-        QCOMPARE(t.route(), QStringLiteral("/login"));
-        QVERIFY(login->choosingFirstScreen());
+        QVERIFY(!calls->dialogOpen());
 
+        JOURNEY(t, t.waitFor([&] { return !t.backOffice().requestsTo("/admin/setting/branch/show/1").isEmpty(); },
+                       QStringLiteral("the branch asked")));
         t.backOffice().releaseHeld();
         TerminalHarness::clock().release();
-        JOURNEY(t, t.waitForRoute(QStringLiteral("/till-opening")));
-        JOURNEY(t, t.waitFor([] { return AppSnackbar::instance().title() == QLatin1String("Open Till first"); },
-                       QStringLiteral("the cashier told to open the till first")));
-        QCOMPARE(AppSnackbar::instance().message(),
-            QStringLiteral("The till must be opened before an order can start."));
         JOURNEY(t, t.waitForItem(QStringLiteral("openTillButton")));
         QCOMPARE(t.route(), QStringLiteral("/till-opening"));
-        t.grab(QStringLiteral("till-first-call-refused"));
+        QVERIFY(!calls->dialogOpen());
+        QVERIFY(!t.showsText(QStringLiteral("Start order")));
+        // The demo's second call, missed: listed at once.
+        calls->handleServerMessage(demo.at(1).second);
+        JOURNEY(t, t.waitForText(QStringLiteral("Missed call")));
+        t.grab(QStringLiteral("till-first-call-waits"));
+
         JOURNEY(t, t.openTillIfAsked());
+        JOURNEY(t, t.waitForText(QStringLiteral("Start order")));
+        QVERIFY(calls->dialogOpen());
+        QVERIFY(t.showsText(QLatin1String(DemoCallerId::kCallerName)));
+        t.grab(QStringLiteral("till-first-call-shown"));
+        JOURNEY(t, t.click(QStringLiteral("Start order")));
+        JOURNEY(t, t.waitForRoute(QStringLiteral("/menu")));
+        JOURNEY(t, t.waitForText(QLatin1String(DemoCallerId::kCallerName)));
     }
 };
 

@@ -194,6 +194,65 @@ private slots:
         QVERIFY(!rig.service->dialogOpen());
     }
 
+    // A call that rings while the cashier cannot act on it ("Open Till" on
+    // screen) waits: shown once the cashier can, with its own 45 s; listed
+    // as missed when it waited that long, when a newer call took its place,
+    // or when the back office says it was missed; an answered one goes.
+    void callsWaitForTheCashier_data()
+    {
+        QTest::addColumn<qint64>("waitMs"); // until the cashier can act
+        QTest::addColumn<QString>("meanwhile"); // a second call, or a result for the first
+        QTest::addColumn<QString>("shown"); // the number on screen after; empty: none
+        QTest::addColumn<QStringList>("missed"); // title|subtitle
+        QTest::newRow("shown when the cashier can act") << 30000ll << "" << "5550100123" << QStringList {};
+        QTest::newRow("waited too long") << qint64(CallerIdService::dialogMs) << "" << ""
+                                         << QStringList { "Nora|+5550100123 · 14:05" };
+        QTest::newRow("a newer call") << 1000ll << "call 5550100999" << "5550100999"
+                                      << QStringList { "Nora|+5550100123 · 14:05" };
+        QTest::newRow("missed meanwhile") << 1000ll << "missed +15550100123" << ""
+                                          << QStringList { "Nora|+15550100123 · 14:05" };
+        QTest::newRow("answered elsewhere") << 1000ll << "answered 5550100123" << "" << QStringList {};
+        QTest::newRow("another number missed") << 1000ll << "missed 5550100999" << "5550100123"
+                                               << QStringList { "+5550100999|14:05" };
+    }
+    void callsWaitForTheCashier()
+    {
+        QFETCH(qint64, waitMs);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, missed);
+        CallerIdRig rig;
+        bool canAct = false;
+        CallerIdPeers peers;
+        peers.canTakeCall = [&canAct] { return canAct; };
+        rig.make(nullptr, std::move(peers));
+        rig.call("5550100123", { { "name", "Nora" } });
+        QVERIFY(!rig.service->dialogOpen());
+        rig.service->offerHeldCall(); // a screen change that still allows none
+        QVERIFY(!rig.service->dialogOpen());
+        const QStringList act = meanwhile.split(' ', Qt::SkipEmptyParts);
+        if (act.value(0) == "call")
+            rig.call(act.value(1));
+        else if (!act.isEmpty())
+            rig.service->handleServerMessage(CallerIdRig::result(act.value(1), act.value(0)));
+        rig.clock.advance(waitMs);
+        QVERIFY(!rig.service->dialogOpen());
+        canAct = true;
+        rig.service->offerHeldCall();
+        QCOMPARE(rig.service->dialogOpen(), !shown.isEmpty());
+        if (!shown.isEmpty()) {
+            QCOMPARE(rig.service->currentCall()->phone(), shown);
+            rig.clock.advance(CallerIdService::dialogMs - 1);
+            QVERIFY(rig.service->dialogOpen());
+        }
+        QStringList rows;
+        for (const MissedCall& call : rig.missed())
+            rows << call.title() + "|" + call.subtitle();
+        QCOMPARE(rows, missed);
+        rig.service->offerHeldCall(); // nothing is shown twice
+        QCOMPARE(rig.missed().size(), missed.size());
+    }
+
     // "call_result": any status closes the dialog of that number; only
     // "missed" records the call.
     void callResults_data()

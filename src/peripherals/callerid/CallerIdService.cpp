@@ -104,7 +104,7 @@ void CallerIdService::onCall(const QString& phone, const CallOptions& options)
     call->setName(customer ? std::optional<QString>(customer->name) : options.serverName);
     call->setOrderCount(options.orderCount);
     call->setLastOrder(options.lastOrder);
-    showCallDialog(call);
+    present(call);
     if (!customer && !options.isTest)
         lookupInBackground(call, digits);
 }
@@ -173,6 +173,42 @@ void CallerIdService::showCallDialog(CallerIdCall* call)
         replaced->deleteLater();
 }
 
+void CallerIdService::present(CallerIdCall* call)
+{
+    if (!m_peers.canTakeCall || m_peers.canTakeCall()) {
+        showCallDialog(call);
+        return;
+    }
+    // Only the newest call waits: one still waiting was missed.
+    if (m_heldCall)
+        missHeldCall();
+    m_heldCall = call;
+    m_heldSince = Clock::instance().now();
+    qInfo().noquote() << QStringLiteral("[CallerId] a call waits until the cashier can take it");
+}
+
+void CallerIdService::offerHeldCall()
+{
+    if (!m_heldCall || (m_peers.canTakeCall && !m_peers.canTakeCall()))
+        return;
+    if (m_heldSince.msecsTo(Clock::instance().now()) >= dialogMs) {
+        missHeldCall();
+        return;
+    }
+    CallerIdCall* call = m_heldCall;
+    m_heldCall = nullptr;
+    showCallDialog(call);
+}
+
+void CallerIdService::missHeldCall()
+{
+    CallerIdCall* call = m_heldCall;
+    m_heldCall = nullptr;
+    if (!call->isTest())
+        addMissed(digitsOf(call->phone()), call->name());
+    call->deleteLater();
+}
+
 void CallerIdService::closeCallDialog()
 {
     if (m_dialogOpen)
@@ -214,6 +250,13 @@ void CallerIdService::onCallResult(const QVariantMap& data)
         name = m_currentCall->name();
     if (onScreen)
         closeCallDialog();
+    // A call still waiting for the cashier ended: missed, or taken elsewhere.
+    if (m_heldCall && sameNumber(digitsOf(m_heldCall->phone()), digits)) {
+        if (!name)
+            name = m_heldCall->name();
+        m_heldCall->deleteLater();
+        m_heldCall = nullptr;
+    }
     if (data.value(QStringLiteral("status")).toString() != QLatin1String("missed"))
         return;
     if (!name)

@@ -35,6 +35,9 @@ struct CallerIdPeers {
     // Ends once the terminal knows whether selling may open (a login still
     // choosing its first screen may send the cashier to the till first).
     std::function<QCoro::Task<>()> untilSellingDecided;
+    // Whether the cashier can act on a call now ("Open Till" or the login
+    // on screen: not yet); none reads as yes. Calls wait until then.
+    std::function<bool()> canTakeCall;
     // The device's hold-button switch; none reads as shown.
     std::shared_ptr<FeedSettings> settings;
     // The IPv4 networks of this computer's interfaces; empty: asked of the system.
@@ -155,6 +158,11 @@ public:
     QCoro::Task<> startOrFor(std::optional<Customer> customer, QString phone);
     bool canHoldCurrentOrder() const;
 
+public slots:
+    // The screen changed: a call that waited is shown when the cashier can
+    // act on it now, or listed as missed once its dialog's time has passed.
+    void offerHeldCall();
+
 signals:
     void boxChanged();
     void dialogChanged();
@@ -173,6 +181,9 @@ private:
     void subscribeCalls();
     void onCall(const QString& phone, const CallOptions& options = CallOptions());
     void showCallDialog(CallerIdCall* call);
+    // Shows the call, or keeps it until the cashier can act on it.
+    void present(CallerIdCall* call);
+    void missHeldCall();
     QCoro::Task<> lookupInBackground(QPointer<CallerIdCall> call, QString digits);
     void onCallResult(const QVariantMap& data);
     void addMissed(const QString& digits, const std::optional<QString>& name);
@@ -190,6 +201,8 @@ private:
     int m_dialogSeq = 0;
     ClockTimer* m_dialogTimer = nullptr;
     QPointer<CallerIdCall> m_currentCall;
+    QPointer<CallerIdCall> m_heldCall; // rang while the cashier could not act on it
+    QDateTime m_heldSince;
     bool m_boxListening = false;
     QString m_boxError;
     QString m_callsTopic;
