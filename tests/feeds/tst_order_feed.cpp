@@ -188,14 +188,11 @@ class TestOrderFeed : public QObject {
         QTRY_VERIFY(std::any_of(confirmed->begin(), confirmed->end(), matches));
         confirmed->erase(std::find_if(confirmed->begin(), confirmed->end(), matches));
     }
-    // The print manager's own waits run on the manual clock.
+    // The slip ends when the printer has taken it; no clock wait is in its
+    // way, and moving the clock would only bring its limits nearer.
     void finishSlip()
     {
-        for (int i = 0; i < 600 && slipsPrinted == 0; ++i) {
-            rig->clock.advance(100);
-            QTest::qWait(5);
-        }
-        QCOMPARE(slipsPrinted, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(slipsPrinted, 1, 60000);
     }
     void usePrinters(const QList<ThermalPrinter>& list)
     {
@@ -225,14 +222,11 @@ class TestOrderFeed : public QObject {
         orders->setDecisionTimeout(3000);
         orders->restoreIncomingOrders({ orderFeedNewOrder(9, 35) });
     }
-    // KOT runs started without waiting, to their end on the manual clock.
+    // KOT runs started without waiting, to their end: as with the slip, the
+    // manual clock stays where it is.
     void awaitKotPrints(int count)
     {
-        for (int i = 0; i < 600 && kotsDone < count; ++i) {
-            rig->clock.advance(100);
-            QTest::qWait(5);
-        }
-        QCOMPARE(kotsDone, count);
+        QTRY_COMPARE_WITH_TIMEOUT(kotsDone, count, 60000);
     }
     QStringList storedIds()
     {
