@@ -149,6 +149,40 @@ Item {
         QCOMPARE(tea->size(), QSize(64, 48));
     }
 
+    // The items list's ring follows the provider's download of its own
+    // address only (the Image itself hears nothing until the picture is read).
+    void downloadProgressReachesItsAddress()
+    {
+        FakeBackOffice server;
+        QVERIFY(server.listen());
+        FakeResponse picture;
+        picture.body = HostilePictures::png();
+        picture.contentType = "image/png";
+        server.on("GET", "/pictures/p.png", picture);
+        const QString address
+            = QUrl(server.apiBase()).adjusted(QUrl::RemovePath).toString() + QStringLiteral("/pictures/p.png");
+        QmlScreenHarness h;
+        QQuickItem* root = h.loadInline(R"(
+import QtQuick
+import Brelvo.Shell
+Item {
+    id: root
+    property string address
+    readonly property real shown: shownDownload.progress
+    readonly property real other: otherDownload.progress
+    readonly property int status: picture.status
+    PictureDownload { id: shownDownload; address: root.address }
+    PictureDownload { id: otherDownload; address: root.address + "?other" }
+    Picture { id: picture; width: 20; height: 20; address: root.address }
+}
+)",
+            { { QStringLiteral("address"), address } });
+        QVERIFY2(root, qPrintable(h.warningReport()));
+        QTRY_COMPARE_WITH_TIMEOUT(root->property("status").toInt(), 1, 10000); // Image.Ready
+        QTRY_COMPARE(root->property("shown").toReal(), 1.0);
+        QCOMPARE(root->property("other").toReal(), 0.0);
+    }
+
     // A picture whose lengths or page ask for gigabytes is an error, and
     // nothing is reserved for it.
     void hostilePicturesAreErrors_data()
