@@ -300,11 +300,11 @@ private slots:
         // The background attempt after the 5 s pause finds the broker back.
         QSignalSpy ready(&service, &MqttService::readyChanged);
         QVERIFY(rig->broker.start());
-        for (int i = 0; i < 300 && !service.isReady(); ++i) {
-            rig->clock.advance(1000);
-            QTest::qWait(10);
-        }
-        QVERIFY(service.isReady());
+        // The clock moves only between attempts: one under way has the real
+        // time it needs, its own limit never brought nearer.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (service.connectInProgress() || (rig->clock.advance(MqttService::retryPauseMs), true), service.isReady()),
+            30000);
         QVERIFY(service.connectAttempts() >= 2);
     }
 
