@@ -18,7 +18,7 @@
 #include "SplitPayment.h"
 #include "DatabaseService.h"
 
-#include <QCborArray>
+#include <QCborMap>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QScopeGuard>
@@ -538,6 +538,20 @@ QCoro::Task<QVariantMap> PaymentController::recordExistingOrderPayment(
         payments = QJsonArray::fromVariantList(waiting->value(QStringLiteral("payments")).toList());
         transactionNo = waiting->value(QStringLiteral("transaction_no")).toString();
     }
+    // The act lives in the ledger from its first try: an open act of the
+    // same payment keeps its key, and the sync engine's replay knows how it ended.
+    const QString given = transactionNo;
+    transactionNo = MoneyAct::keyOf(
+        store ? store() : nullptr, QStringLiteral("payment"), orderId, amount, method, payments, [&given] { return given; });
+    if (transactionNo != given) {
+        for (QJsonValueRef line : payments) {
+            QJsonObject entry = line.toObject();
+            const QString number = entry.value(QStringLiteral("transaction_no")).toString();
+            if (number.startsWith(given))
+                entry.insert(QStringLiteral("transaction_no"), transactionNo + number.mid(given.size()));
+            line = entry;
+        }
+    }
     if (m_services.api) {
         auto updating = m_services.api->updatePaymentStatus(
             amount, { orderId }, method, QStringLiteral("success"), transactionNo, payments);
@@ -545,6 +559,9 @@ QCoro::Task<QVariantMap> PaymentController::recordExistingOrderPayment(
         if (!self)
             co_return answer;
     }
+    if (MoneyAct::outcomeOf(answer) != MoneyOutcome::Unreachable)
+        MoneyAct::settle(store ? store() : nullptr, transactionNo, MoneyAct::outcomeOf(answer),
+            answer.value(QStringLiteral("message")).toString());
     const QVariantMap queuedAnswer { { QStringLiteral("success"), true },
         { QStringLiteral("message"), QStringLiteral("Payment queued (offline)") }, { MoneyAct::kQueued, true } };
     if (answer.value(QStringLiteral("success")).toBool()) {
@@ -567,19 +584,11 @@ QCoro::Task<QVariantMap> PaymentController::recordExistingOrderPayment(
     }
     if (!m_services.queuePaymentUpdate)
         co_return answer;
-    // Keys in the order the queue keeps them; the replay sends this
-    // attempt's transaction number, so a lost answer is recorded once.
-    QCborMap update;
-    update.insert(QStringLiteral("order_ids"), QCborArray { orderId });
-    update.insert(QStringLiteral("payment_status"), QStringLiteral("success"));
-    update.insert(QStringLiteral("transaction_no"), transactionNo);
-    update.insert(QStringLiteral("amount"), amount);
-    update.insert(QStringLiteral("payment_method"), method);
-    if (!payments.isEmpty())
-        update.insert(QStringLiteral("payments"), QCborArray::fromJsonArray(payments));
-    update.insert(QStringLiteral("queued_at"), DatabaseService::isoLocal(Clock::instance().now()));
+    // The replay sends this attempt's transaction number, so a lost answer is recorded once.
+    const QCborMap update = MoneyAct::queuedPaymentUpdate(orderId, amount, method, transactionNo, payments);
     if (!m_services.queuePaymentUpdate(update))
         co_return answer;
+    MoneyAct::settle(store ? store() : nullptr, transactionNo, MoneyOutcome::Queued);
     auto freeing = freeDineInTableLocallyIfApplicable();
     co_await std::move(freeing);
     co_return queuedAnswer;

@@ -2,6 +2,7 @@
 // the cash drawer, the split, the staff's error text and the double tap.
 #include "AppSnackbar.h"
 #include "AsyncWait.h"
+#include "MoneyLedger.h"
 #include "PaymentTestKit.h"
 #include "PortReservation.h"
 
@@ -198,16 +199,21 @@ private slots:
         QTest::addColumn<int>("waitingAfterFirst"); // left in the queue
         QTest::addColumn<int>("waitingAfterSecond");
         QTest::addColumn<QString>("said"); // after the second press
+        QTest::addColumn<QStringList>("states"); // the act in the ledger after each press
         const int placed = int(PaymentController::Outcome::Placed);
         const int failed = int(PaymentController::Outcome::Failed);
         QTest::newRow("still unreachable on the second press")
-            << "unreachable" << "unreachable" << placed << 1 << 1 << "Payment queued (offline)";
+            << "unreachable" << "unreachable" << placed << 1 << 1 << "Payment queued (offline)"
+            << QStringList { "queued", "queued" };
         QTest::newRow("taken online on the second press")
-            << "unreachable" << "online" << placed << 1 << 0 << "Cash payment completed successfully!";
+            << "unreachable" << "online" << placed << 1 << 0 << "Cash payment completed successfully!"
+            << QStringList { "queued", "taken" };
         QTest::newRow("time-out, then taken online under the same number")
-            << "timeout" << "online" << failed << 0 << 0 << "Cash payment completed successfully!";
+            << "timeout" << "online" << failed << 0 << 0 << "Cash payment completed successfully!"
+            << QStringList { "unconfirmed", "taken" };
         QTest::newRow("time-out, then queued under the same number")
-            << "timeout" << "unreachable" << failed << 0 << 1 << "Payment queued (offline)";
+            << "timeout" << "unreachable" << failed << 0 << 1 << "Payment queued (offline)"
+            << QStringList { "unconfirmed", "queued" };
     }
     void aBoundOrderPaymentIsOneActUntilAnswered()
     {
@@ -217,6 +223,7 @@ private slots:
         QFETCH(int, waitingAfterFirst);
         QFETCH(int, waitingAfterSecond);
         QFETCH(QString, said);
+        QFETCH(QStringList, states);
         PaymentFixture f;
         const QString path = "/frontend/customer/order/payment-update";
         const auto meet = [&](const QString& how) {
@@ -251,6 +258,12 @@ private slots:
         QCOMPARE(f.db.getPendingPaymentUpdates()->size(), waitingAfterFirst);
         const QString number = f.office.requestsTo(path).first().json().value("transaction_no").toString();
         QVERIFY(number.startsWith("CASH_"));
+        // The ledger knows the act, so the sync engine's replay can tell how it ended.
+        const auto state = [&] {
+            const std::optional<MoneyActEntry> act = MoneyLedger(&f.db).find(number);
+            return act ? MoneyActStates::name(act->state) : QStringLiteral("none");
+        };
+        QCOMPARE(state(), states.value(0));
 
         // The cashier opens the order again and presses once more.
         f.clock.advance(1000);
@@ -268,6 +281,7 @@ private slots:
             QCOMPARE(post.json().value("amount").toDouble(), 150.0);
         }
         QCOMPARE(AppSnackbar::instance().message(), said);
+        QCOMPARE(state(), states.value(1));
     }
 
     // New lines reach the bound order before its payment, on any service;
