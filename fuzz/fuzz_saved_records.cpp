@@ -16,23 +16,38 @@
 //     ID's missed calls
 //   10 the secure settings: the preferences file, then the secure store's
 //     contents, cut at "\n--\n"
+//   11 the feed's failed KOTs: up to four stored values, cut at "\n--\n",
+//     one box entry each, read back as a restart restores them
+//   12 the payment queue and the money-act ledger: up to four stored values,
+//     each an entry of both boxes, read as the acts that look for a waiting
+//     payment and the ledger read them
+//   13 the local orders as the orders list reads them: up to four stored
+//     values, one record each, through the list load and the search
 #include "AppPaths.h"
 #include "BoxStore.h"
 #include "Crypto.h"
 #include "DatabaseService.h"
+#include "FailedKotList.h"
 #include "FuzzSupport.h"
 #include "KOTTracking.h"
 #include "KitchenOps.h"
+#include "LocalOrderService.h"
 #include "MissedCall.h"
+#include "MoneyLedger.h"
 #include "OfflineOrderStore.h"
+#include "OrdersController.h"
 #include "OfflineSaveQueue.h"
 #include "PreOrderCache.h"
 #include "Preferences.h"
 #include "PrintTrackingService.h"
+#include "PrintResults.h"
 #include "PrinterStorage.h"
+#include "QueuedPayments.h"
 #include "ReceiptSnapshot.h"
 #include "SecureAppStorage.h"
 #include "SecureStore.h"
+#include "ServiceRegistry.h"
+#include "VariantRead.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,7 +57,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <QCoro/QCoroTask>
+
 #include <exception>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -270,6 +289,132 @@ void secureSettings(const QByteArray& input)
     SecureAppStorage::resetForTests();
     SecureStore::setInstance(nullptr);
 }
+
+// Each stored value of the input, cut at "\n--\n", as an entry of the box
+// under the key made of its place; the box is emptied after `read`.
+void withEntries(Box* box, const QByteArray& input, const std::function<BoxKey(int)>& keyOf,
+    const std::function<void()>& read)
+{
+    int at = 0;
+    for (const QByteArray& part : Fuzz::split(input, 4)) {
+        const BoxResult<QVariant> value = Box::decodeStored(part, {}, BoxValueType::Any);
+        if (value)
+            (void)box->put(keyOf(at), *value);
+        ++at;
+    }
+    read();
+    (void)box->clear();
+}
+
+// The failed KOTs a restart brings back: each ticket goes to the printer
+// again (which narrows it to each kitchen its lines name and fails, so the
+// entry is kept again), then it is dismissed.
+void failedKots(const QByteArray& input)
+{
+    if (!::database())
+        return;
+    const BoxResult<Box*> box = BoxStore::instance().openBox(QString::fromLatin1(FailedKotList::boxName));
+    if (!box)
+        return;
+    withEntries(*box, input, [](int at) { return BoxKey(qint64(at + 1)); }, [&] {
+        FailedKotList list;
+        list.setStore([&] { return *box; });
+        list.setPrinter([](QVariantMap ticket) -> QCoro::Task<QList<PrintJobResult>> {
+            (void)FailedKotList::ticketForKitchen(ticket, std::nullopt);
+            for (const QVariant& line : ticket.value(QStringLiteral("order_items")).toList())
+                (void)FailedKotList::ticketForKitchen(
+                    ticket, line.toMap().value(QStringLiteral("kitchen_name")).toString());
+            co_return QList<PrintJobResult> {};
+        });
+        list.restore();
+        for (const QVariant& entry : list.entries()) {
+            const int id = entry.toMap().value(QStringLiteral("id")).toInt();
+            (void)QCoro::waitFor(list.reprintTask(id));
+            list.dismiss(id);
+        }
+    });
+}
+
+// The payment queue and the ledger of money acts: each value an entry of
+// both, looked up by the orders, amounts, keys and acts the entries name.
+void queuedPayments(const QByteArray& input)
+{
+    DatabaseService* database = ::database();
+    if (!database)
+        return;
+    const BoxResult<Box*> queue = database->openBox(QStringLiteral("pending_payment_updates"));
+    const BoxResult<Box*> acts = database->openBox(MoneyLedger::kBox);
+    if (!queue || !acts)
+        return;
+    QList<QVariantMap> stored;
+    int at = 0;
+    for (const QByteArray& part : Fuzz::split(input, 4)) {
+        const BoxResult<QVariant> value = Box::decodeStored(part, {}, BoxValueType::Any);
+        if (!value)
+            continue;
+        const QString key = QStringLiteral("ppu_%1").arg(at++);
+        (void)(*queue)->put(BoxKey(key), *value);
+        (void)(*acts)->put(BoxKey(key), *value);
+        stored.append(value->toMap());
+    }
+    MoneyLedger ledger(database);
+    for (const QVariantMap& entry : stored) {
+        QList<qint64> orders { VariantRead::looseInteger(entry.value(QStringLiteral("order_id"))).value_or(1) };
+        for (const QVariant& id : entry.value(QStringLiteral("order_ids")).toList())
+            orders.append(VariantRead::looseInteger(id).value_or(0));
+        const QString amount = entry.value(QStringLiteral("amount")).toString();
+        for (const QString& key : { entry.value(QStringLiteral("key")).toString(),
+                 entry.value(QStringLiteral("transaction_no")).toString() }) {
+            (void)ledger.find(key);
+            (void)ledger.mayReplay(key);
+            (void)ledger.queuedCopies(key);
+        }
+        (void)ledger.openAct(entry.value(QStringLiteral("act")).toString());
+        for (const qint64 order : orders) {
+            (void)QueuedPayments::forOrder(database, order);
+            (void)QueuedPayments::find(database, order, amount);
+            (void)ledger.forOrder(order, entry.value(QStringLiteral("kind")).toString());
+            (void)ledger.latest(order);
+        }
+    }
+    // An answer for each act ends it: its queued copies leave the queue.
+    for (const QVariantMap& entry : stored)
+        (void)ledger.settleReplay(entry.value(QStringLiteral("key")).toString(), MoneyActState::Taken);
+    for (const QVariantMap& entry : stored)
+        (void)QueuedPayments::drop(database, entry.value(QStringLiteral("transaction_no")).toString());
+    (void)(*queue)->clear();
+    (void)(*acts)->clear();
+}
+
+// The orders list of one run: its controller reads the local records into
+// rows as a list load and a search do while the back office is away.
+void ordersList(const QByteArray& input)
+{
+    DatabaseService* database = ::database();
+    if (!database)
+        return;
+    static LocalOrderService* local = [&] {
+        ServiceRegistry::instance().put(database);
+        return ServiceRegistry::instance().put(new LocalOrderService(database, QStringLiteral("9")));
+    }();
+    static OrdersController* orders = new OrdersController;
+    const BoxResult<Box*> box = BoxStore::instance().openBox(OfflineOrderStore::OrdersBox);
+    if (!box || !local)
+        return;
+    withEntries(*box, input, [](int at) { return BoxKey(QStringLiteral("L-%1").arg(at + 1, 4, 10, QLatin1Char('0'))); },
+        [&] {
+            QCoro::waitFor(orders->loadOfflineOrders());
+            (void)QCoro::waitFor(orders->searchOfflineOrders(QStringLiteral("1")));
+            // A sale rewrites one record between loads: the next load reads
+            // that record alone.
+            const Box::Entries& entries = (*box)->entries();
+            if (!entries.empty()) {
+                const QVariant last = std::prev(entries.end())->second;
+                (void)(*box)->put(entries.begin()->first, last);
+                QCoro::waitFor(orders->loadOfflineOrders());
+            }
+        });
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -279,7 +424,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)supportDir();
     const QByteArray rest = Fuzz::bytes(data + 1, size - 1);
     try {
-        switch (data[0] % 11) {
+        switch (data[0] % 14) {
         case 0:
             journalFromPreferences(rest);
             break;
@@ -307,11 +452,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 8:
             preOrderIndex(rest);
             break;
+        case 9:
+            trackingAndMissedCalls(rest);
+            break;
         case 10:
             secureSettings(rest);
             break;
+        case 11:
+            failedKots(rest);
+            break;
+        case 12:
+            queuedPayments(rest);
+            break;
         default:
-            trackingAndMissedCalls(rest);
+            ordersList(rest);
             break;
         }
     } catch (const std::exception&) {
