@@ -57,7 +57,7 @@ struct LoginFixture {
         ServiceRegistry& registry = ServiceRegistry::instance();
         if (withDatabase) {
             db = registry.put(new DatabaseService);
-            db->initialize();
+            db->initializeOnFirstUse();
             BranchInfoManager::setDatabase(db);
         }
         api = registry.put(new ApiService);

@@ -87,7 +87,7 @@ struct ActionsRig {
         DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(office.apiBase()));
         StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 3 }, { "branchId", 3 },
             { "device", QJsonObject { { "id", 9 }, { "terminalIndex", 1 } } } });
-        db.initialize();
+        db.initializeOnFirstUse();
         LocalOrderService::resetNumbering();
         LocalOrderResponseService::resetState();
         LocalOrderResponseService::setDatabase(&db);

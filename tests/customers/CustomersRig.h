@@ -44,7 +44,7 @@ struct CustomersRig {
     {
         database = ServiceRegistry::instance().put(new DatabaseService);
         database->closeDatabase(); // the folder of this test's terminal
-        return database->initialize().ok();
+        return database->initializeOnFirstUse().ok();
     }
     // The core reachability service, connected or not.
     void reach(bool online)

@@ -50,7 +50,7 @@ struct ItemsRig {
         SecureStore::setInstance(&secure);
         db = registry().put(new DatabaseService);
         db->closeDatabase(); // the boxes are process-wide: start from this test's folder
-        return db->initialize().ok();
+        return db->initializeOnFirstUse().ok();
     }
     void stop()
     {

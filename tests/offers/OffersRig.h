@@ -52,7 +52,7 @@ struct OffersRig {
     {
         database = ServiceRegistry::instance().put(new DatabaseService);
         database->closeDatabase(); // the folder of this test's terminal
-        return database->initialize().ok();
+        return database->initializeOnFirstUse().ok();
     }
     void reach(bool online)
     {

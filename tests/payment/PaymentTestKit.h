@@ -118,7 +118,7 @@ struct PaymentFixture {
         StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 3 }, { "branchId", 3 },
             { "device", QJsonObject { { "id", 9 }, { "terminalIndex", 1 } } },
             { "posSettings", posSettings } });
-        db.initialize();
+        db.initializeOnFirstUse();
         LocalOrderService::resetNumbering();
         LocalOrderResponseService::resetState();
         LocalOrderResponseService::setDatabase(&db);

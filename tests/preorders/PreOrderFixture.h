@@ -35,7 +35,7 @@ struct PreOrderFixture {
         Clock::setInstance(clock.get());
         AppSnackbar::instance().reset();
         db = ServiceRegistry::instance().put(new DatabaseService);
-        if (!db->initialize())
+        if (!db->initializeOnFirstUse())
             return false;
         local = ServiceRegistry::instance().put(new LocalOrderService(db, QStringLiteral("9")));
         controller = std::make_unique<PreOrderController>(services);
@@ -57,7 +57,7 @@ struct PreOrderFixture {
     {
         Preferences::resetShared();
         db->closeDatabase();
-        QVERIFY(db->initialize());
+        QVERIFY(db->initializeOnFirstUse());
     }
 
     FakeBackOffice& fake() { return *rig.fake; }

@@ -388,22 +388,24 @@ BoxResult<Box*> DatabaseService::openBox(const QString& name)
     return BoxStore::instance().openBox(name);
 }
 
-BoxResult<Box*> DatabaseService::box(const QString& name)
+Box* DatabaseService::openedBox(const QString& name) const
 {
-    if (const BoxStatus st = ensureInitialized(); !st)
-        return BoxResult<Box*>::failure(st);
-    if (Box* b = BoxStore::instance().box(name))
-        return b;
     if (s_onFirstUse && !s_firstUsed.contains(name)) {
         s_firstUsed.insert(name);
         const QList<BoxSpec>& specs = startupBoxes();
         const auto spec = std::find_if(specs.begin(), specs.end(), [&](const BoxSpec& b) { return b.name == name; });
-        if (spec != specs.end()) {
-            openStartupBox(*spec);
-            if (Box* b = BoxStore::instance().box(name))
-                return b;
-        }
+        if (spec != specs.end())
+            const_cast<DatabaseService*>(this)->openStartupBox(*spec);
     }
+    return BoxStore::instance().box(name);
+}
+
+BoxResult<Box*> DatabaseService::box(const QString& name)
+{
+    if (const BoxStatus st = ensureInitialized(); !st)
+        return BoxResult<Box*>::failure(st);
+    if (Box* b = openedBox(name))
+        return b;
     return BoxResult<Box*>::failure(
         QStringLiteral("Box not found. Did you forget to call openBox(\"%1\")?").arg(name));
 }

@@ -232,6 +232,9 @@ public:
 private:
     BoxStatus openStartupBoxes(bool eachNow);
     void openStartupBox(const BoxSpec& spec);
+    // The box if open; a start-up box asked for the first time is opened
+    // first when boxes open on first use (no change a reader could see).
+    Box* openedBox(const QString& name) const;
     void openBoxSafe(const BoxSpec& spec, const QByteArray& cipherKey = {});
     std::optional<QByteArray> getOrCreateEncryptionKey(QString* error);
     void clearStaleLockFiles(const QString& folder);

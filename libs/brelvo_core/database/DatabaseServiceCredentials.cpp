@@ -97,7 +97,7 @@ BoxResult<std::optional<CachedEmployeeCredential>> DatabaseService::verifyOfflin
 
 void DatabaseService::dropCredentialsNotIn(const QVariantList& employees)
 {
-    Box* credentials = BoxStore::instance().box(kCredentialsBox);
+    Box* credentials = openedBox(kCredentialsBox);
     if (!credentials)
         return;
     // An empty roster is more likely a bad answer than an outlet without

@@ -246,7 +246,7 @@ std::optional<QVariantMap> DatabaseService::getItemStockSync(qint64 itemId) cons
 {
     if (!isOpened())
         return std::nullopt;
-    const Box* b = BoxStore::instance().box(kItemStocks);
+    const Box* b = openedBox(kItemStocks);
     if (!b)
         return std::nullopt;
     const auto map = asMap(b->get(QString::number(itemId)));
@@ -259,7 +259,7 @@ void DatabaseService::changeItemStockLocal(qint64 itemId, double delta, bool cla
 {
     if (!isOpened())
         return;
-    Box* b = BoxStore::instance().box(kItemStocks);
+    Box* b = openedBox(kItemStocks);
     if (!b)
         return;
     // A pulled replace in flight first: the change is made to its figure.
