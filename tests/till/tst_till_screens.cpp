@@ -717,6 +717,8 @@ private slots:
         QCOMPARE(sent.contains("discrepancy_reason"), !reason.isEmpty());
         if (!reason.isEmpty())
             QCOMPARE(sent.value("discrepancy_reason").toString(), reason);
+        click(h, "tillClosingContinue");
+        QTRY_VERIFY(sheet.isReady());
     }
 
     void closingSheetWithoutSession()
