@@ -1,13 +1,16 @@
+#include "ApiHttpOverrides.h"
 #include "AppPaths.h"
 #include "DemoSeed.h"
 #include "LoginFixture.h"
 #include "LogCapture.h"
 #include "Preferences.h"
+#include "ReplyArrival.h"
 #include "SecureAppStorage.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QProcess>
 
 #include <optional>
@@ -232,13 +235,21 @@ private slots:
         auto login = f.login->login("asha.rao@outlet.test", kPin);
         bool released = false;
         const QDeadlineTimer limit(60000);
+        // The clock moves only while no answer but the held branch record is
+        // on its way: the login's own round trips take the real time they
+        // need without the waits on the clock running out under them.
+        const auto othersRunning = [] {
+            const QNetworkAccessManager& client = *ApiHttpOverrides::client();
+            return repliesRunning(client, QString())
+                - repliesRunning(client, QStringLiteral("/admin/setting/branch/show/3"));
+        };
         while (f.background->isEmpty() && !limit.hasExpired()) {
             QTest::qWait(5);
             if (answerAt > 0 && !released && f.clock->monotonicMs() - start >= answerAt) {
                 f.fake->releaseHeld();
                 released = true;
             }
-            if (f.background->isEmpty())
+            if (f.background->isEmpty() && othersRunning() == 0)
                 f.clock->advance(50);
         }
         QVERIFY(!f.background->isEmpty());
