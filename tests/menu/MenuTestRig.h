@@ -204,7 +204,7 @@ struct MenuRig {
         StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 3 },
             { "device", QJsonObject { { "id", 7 } } } });
         db = std::make_unique<DbFixture>();
-        if (!db->open())
+        if (!db->open(DbFixture::Boxes::OnFirstUse))
             return false;
         Clock::setInstance(&clock);
         preferences = std::make_unique<Preferences>(

@@ -735,7 +735,8 @@ private slots:
         rig.answerProducts({ itemJson(1, 1), itemJson(2, 2) });
         rig.answerWindows({});
         LogCapture log;
-        MenuViewModel* menu = rig.menu();
+        // Not settled: its start-up loads wait for the held answer.
+        MenuViewModel* menu = rig.menu(false);
         QTRY_COMPARE(menu->categories().size(), 4);
         // The menu's own fetch and the product sync's, both held.
         QTRY_COMPARE(rig.fake().requestsTo("/admin/pos-category").size(), 2);

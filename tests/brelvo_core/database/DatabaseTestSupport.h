@@ -63,9 +63,12 @@ struct DbFixture {
         SecureStore::setInstance(nullptr);
         DatabaseService::setTenantProvider({});
     }
-    bool open()
+    // Each start-up box at once, as a start opens them, or each when it is
+    // first asked for (a test that uses a few).
+    enum class Boxes { All, OnFirstUse };
+    bool open(Boxes boxes = Boxes::All)
     {
-        const BoxStatus st = db.initialize();
+        const BoxStatus st = boxes == Boxes::All ? db.initialize() : db.initializeOnFirstUse();
         if (!st)
             qWarning() << st.error;
         return st.ok();
