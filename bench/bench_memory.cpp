@@ -8,7 +8,9 @@
 // With --actions, a newcomer's pass instead: each entry's main action too
 // (an order opened, a report printed, the add-printer drawer...), and a
 // census by kind after every pass (screens, delegates, objects JavaScript
-// owns, pictures) with the types that grew over that pass.
+// owns, pictures) with the types that grew over that pass. With --pictures
+// the outlet is a store with photos: every product, the staff and the
+// branch's logo are 4000x3000 JPEGs.
 //
 // Measured at 1920x1080 under xvfb-run with the scene graph the terminal
 // starts with there, and with the software one as a second row, built by
@@ -16,6 +18,7 @@
 // runs offscreen on a 1920x1080 screen with the software scene graph.
 
 #include "AllocatorTuning.h"
+#include "DemoSeed.h"
 #include "MainHeapPages.h"
 #include "ObjectCensus.h"
 #include "PictureCache.h"
@@ -379,6 +382,8 @@ int main(int argc, char** argv)
     const QString many = actions ? QStringLiteral("after %1 passes") : QStringLiteral("after %1 tours");
 
     TerminalHarness t;
+    if (args.contains(QStringLiteral("--pictures")))
+        DemoSeed::servePictures(t.backOffice());
     QList<Sample> samples;
     if (!t.start())
         return benchStepFailed(t, "the start");

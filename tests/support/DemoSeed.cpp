@@ -28,7 +28,11 @@
 #include "DemoPeople.h"
 #include "FakeBackOffice.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
 
 #include <memory>
 
@@ -389,7 +393,8 @@ QJsonArray dialogItems()
 }
 
 // A small menu for the demo: three categories and a few items in each.
-void seedCatalogue(FakeBackOffice& backOffice)
+// With a pictures address every item shows "<address>item-<id>.jpg".
+void seedCatalogue(FakeBackOffice& backOffice, const QString& pictures = {})
 {
     // A tax group as the back office sends it: its entries under "taxes",
     // type 10 a percentage.
@@ -432,6 +437,15 @@ void seedCatalogue(FakeBackOffice& backOffice)
         itemRows.append(row);
     for (const QJsonValue& row : scanItems())
         itemRows.append(row);
+    if (!pictures.isEmpty()) {
+        for (QJsonValueRef row : itemRows) {
+            QJsonObject item = row.toObject();
+            const QString address = pictures + QStringLiteral("item-%1.jpg").arg(item.value(QLatin1String("id")).toInt());
+            for (const char* key : { "thumb", "cover", "preview" })
+                item.insert(QLatin1String(key), address);
+            row = item;
+        }
+    }
     backOffice.on("GET", QStringLiteral("/admin/pos-category"),
         FakeResponse::json(QJsonObject { { QStringLiteral("data"), categoryRows } }));
     backOffice.on("GET", QStringLiteral("/frontend/item"),
@@ -502,6 +516,53 @@ void DemoSeed::seed(FakeBackOffice& backOffice)
         if (request.method == "GET")
             return FakeResponse::envelope(QJsonArray {});
         return FakeResponse::envelope(QJsonObject {});
+    });
+}
+
+void DemoSeed::servePictures(FakeBackOffice& backOffice, QSize size)
+{
+    // A photo rather than one colour: noise over a gradient, so the file is
+    // as large as a camera's and decodes to the full size.
+    QImage photo(size, QImage::Format_RGB32);
+    QRandomGenerator noise(151);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            const int grain = int(noise.bounded(64));
+            line[x] = qRgb((x * 191 / size.width() + grain) & 0xff, (y * 191 / size.height() + grain) & 0xff, grain * 3);
+        }
+    }
+    QByteArray jpeg;
+    QBuffer out(&jpeg);
+    out.open(QIODevice::WriteOnly);
+    photo.save(&out, "JPEG", 85);
+    FakeResponse picture;
+    picture.body = jpeg;
+    picture.contentType = "image/jpeg";
+    backOffice.on("GET", QStringLiteral("/demo/pictures/{name}"), picture);
+
+    const QString address = backOffice.apiBase() + QStringLiteral("/demo/pictures/");
+    seedCatalogue(backOffice, address);
+    QJsonObject branch = demoBranch();
+    branch.insert(QStringLiteral("logo_url"), address + QStringLiteral("logo.jpg"));
+    backOffice.on("GET", QStringLiteral("/admin/setting/branch/show/1"), FakeResponse::envelope(branch));
+    QJsonObject employee = demoEmployee();
+    employee.insert(QStringLiteral("image"), address + QStringLiteral("staff-101.jpg"));
+    QJsonObject cashier = demoCashier();
+    cashier.insert(QStringLiteral("image"), address + QStringLiteral("staff-102.jpg"));
+    backOffice.on("GET", QStringLiteral("/pos/users"), FakeResponse::envelope(QJsonArray { employee, cashier }));
+    // The signed-in user's avatar.
+    backOffice.on("POST", QStringLiteral("/auth/pin-login"), [address](const RecordedRequest& request) {
+        FakeResponse answer = pinLogin(request);
+        QJsonObject body = QJsonDocument::fromJson(answer.body).object();
+        QJsonObject user = body.value(QLatin1String("user")).toObject();
+        if (!user.isEmpty()) {
+            user.insert(QStringLiteral("image"),
+                address + QStringLiteral("staff-%1.jpg").arg(user.value(QLatin1String("id")).toInt()));
+            body.insert(QStringLiteral("user"), user);
+            answer.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        }
+        return answer;
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QHttpMultiPart>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -181,6 +183,38 @@ private slots:
         QTest::newRow("a wrong PIN") << "maya.fernandes@demo.brelvo.app" << "111111" << false;
         QTest::newRow("the cashier's PIN for the manager") << "maya.fernandes@demo.brelvo.app" << "135790" << false;
     }
+    // The demo as a store with photos: every product, both staff members
+    // (listed and signed in) and the branch's logo name a picture the back
+    // office serves as a JPEG of the size asked.
+    void demoPicturesAreServedWhereTheRecordsPoint()
+    {
+        FakeBackOffice fake;
+        DemoSeed::seed(fake);
+        QVERIFY(fake.listen());
+        DemoSeed::servePictures(fake, QSize(64, 48));
+        QStringList addresses;
+        const QJsonArray items = call(fake, "GET", QStringLiteral("/frontend/item")).value("data").toArray();
+        QVERIFY(!items.isEmpty());
+        for (const QJsonValue item : items)
+            for (const char* key : { "thumb", "cover", "preview" })
+                addresses << item[QLatin1String(key)].toString();
+        for (const QJsonValue user : call(fake, "GET", QStringLiteral("/pos/users")).value("data").toArray())
+            addresses << user[QStringLiteral("image")].toString();
+        const QJsonObject signedIn = call(fake, "POST", QStringLiteral("/auth/pin-login"),
+            { { "email", "ravi.menon@demo.brelvo.app" }, { "pin", "135790" } });
+        QVERIFY(signedIn.value("success").toBool());
+        addresses << signedIn.value("user")[QStringLiteral("image")].toString();
+        addresses << call(fake, "GET", QStringLiteral("/admin/setting/branch/show/1")).value("data")[QStringLiteral("logo_url")].toString();
+        QCOMPARE(addresses.count(QString()), 0);
+        QCOMPARE(QSet<QString>(addresses.begin(), addresses.end()).size(), items.size() + 3);
+        for (const QString& address : { addresses.first(), addresses.last() }) {
+            std::unique_ptr<QNetworkReply> reply(waitFor(nam.get(QNetworkRequest(QUrl(address)))));
+            QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("image/jpeg"));
+            const QImage picture = QImage::fromData(reply->readAll(), "JPEG");
+            QCOMPARE(picture.size(), QSize(64, 48));
+        }
+    }
+
     // The demo announces its orders and then its calls after a login it
     // accepted; after a refused PIN the terminal still waits at its login,
     // and nothing rings there.
