@@ -43,7 +43,9 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        height: visible ? width * 0.75 : 0
+        // Not on `visible`: that follows the page, which the route stack hides
+        // and shows while the tiles lay out again.
+        height: card.pictureLayout ? width * 0.75 : 0
         color: "#E0E0E0"
         radius: card.radius
         Image {
