@@ -86,9 +86,10 @@ function(brelvo_add_test)
   add_test(NAME ${T_NAME} COMMAND ${command})
   set_target_properties(${T_NAME} PROPERTIES BRELVO_TEST_COMMAND "${command}")
   # Every window of a test draws in software: an OpenGL context on a busy
-  # machine can fail to start.
+  # machine can fail to start. Qt Test's own limit for one function is the
+  # program's, so a slower build (the sanitizers') moves both.
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Material;BRELVO_BINARY_DIR=${CMAKE_BINARY_DIR};BRELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Material;BRELVO_BINARY_DIR=${CMAKE_BINARY_DIR};BRELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};QTEST_FUNCTION_TIMEOUT=${T_TIMEOUT}000")
 endfunction()
 
 # brelvo_add_test_run(<name> <test>): one more CTest entry that runs the
