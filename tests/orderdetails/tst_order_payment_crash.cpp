@@ -20,6 +20,27 @@ class TestOrderPaymentCrash : public QObject {
             { "order_items", QJsonArray() } };
     }
 
+    // The child terminal up to its first "WAITING" line, then killed (kill -9):
+    // what it said by then.
+    static QString killedOnceWaiting(const QStringList& environment, const FakeBackOffice& office)
+    {
+        QProcess terminal;
+        terminal.setEnvironment(environment);
+        terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        terminal.start(QStringLiteral(ORDER_PAYMENT_CRASH_CHILD), { "--office", office.apiBase() });
+        QString said;
+        const bool waiting = terminal.waitForStarted()
+            && QTest::qWaitFor(
+                [&] {
+                    said += QString::fromUtf8(terminal.readAllStandardOutput());
+                    return said.contains("WAITING") && said.endsWith('\n');
+                },
+                60000);
+        terminal.kill();
+        terminal.waitForFinished();
+        return waiting ? said : QStringLiteral("(no WAITING line) ") + said;
+    }
+
 private slots:
     // With the back office unreachable the cash payment is queued and the
     // terminal killed; started again, the card shows the queued payment and
@@ -39,20 +60,7 @@ private slots:
         QStringList environment = env.processEnvironment();
         environment << QStringLiteral("QT_QPA_PLATFORM=offscreen");
 
-        QProcess terminal;
-        terminal.setEnvironment(environment);
-        terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        terminal.start(QStringLiteral(ORDER_PAYMENT_CRASH_CHILD), { "--office", office.apiBase() });
-        QVERIFY(terminal.waitForStarted());
-        QString said;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                said += QString::fromUtf8(terminal.readAllStandardOutput());
-                return said.contains("WAITING") && said.endsWith('\n');
-            },
-            60000));
-        terminal.kill();
-        QVERIFY(terminal.waitForFinished());
+        const QString said = killedOnceWaiting(environment, office);
         QVERIFY2(said.contains("CARD -\nNOTICE Success / Cash Payment Recorded Successfully\nWAITING 1\n"), qPrintable(said));
         QVERIFY(!office.requestsTo(path).isEmpty());
         const QString first = office.requestsTo(path).first().json().value("transaction_no").toString();
@@ -97,20 +105,7 @@ private slots:
         QStringList environment = env.processEnvironment();
         environment << QStringLiteral("QT_QPA_PLATFORM=offscreen");
 
-        QProcess terminal;
-        terminal.setEnvironment(environment);
-        terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        terminal.start(QStringLiteral(ORDER_PAYMENT_CRASH_CHILD), { "--office", office.apiBase() });
-        QVERIFY(terminal.waitForStarted());
-        QString said;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                said += QString::fromUtf8(terminal.readAllStandardOutput());
-                return said.contains("WAITING") && said.endsWith('\n');
-            },
-            60000));
-        terminal.kill();
-        QVERIFY(terminal.waitForFinished());
+        const QString said = killedOnceWaiting(environment, office);
         QVERIFY2(said.contains("NOTICE Not confirmed / "), qPrintable(said));
         QCOMPARE(office.requestsTo(path).size(), 1);
         const QString first = office.requestsTo(path).first().json().value("transaction_no").toString();
