@@ -69,6 +69,16 @@ class TestAppBar : public QObject {
     ManualClock clock;
     FakeNetwork* network = nullptr;
 
+    // The app bar alone on a 1280-wide strip, following nav.
+    static QQuickItem* loadBar(QmlScreenHarness& h, AppNavigator& nav)
+    {
+        return h.loadInline("import QtQuick\nimport Brelvo.App\n"
+                            "Rectangle { color: \"#F5F5F5\"\n"
+                            "  required property AppNavigator nav\n"
+                            "  CustomAppBar { width: parent.width; navigator: parent.nav } }",
+            { { "nav", QVariant::fromValue(&nav) } }, { 1280, 200 });
+    }
+
 private slots:
     void init()
     {
@@ -237,11 +247,7 @@ private slots:
         AppNavigator nav;
         nav.replaceAll(route);
         QmlScreenHarness h;
-        QQuickItem* root = h.loadInline("import QtQuick\nimport Brelvo.App\n"
-                                        "Rectangle { color: \"#F5F5F5\"\n"
-                                        "  required property AppNavigator nav\n"
-                                        "  CustomAppBar { width: parent.width; navigator: parent.nav } }",
-            { { "nav", QVariant::fromValue(&nav) } }, { 1280, 200 });
+        QQuickItem* root = loadBar(h, nav);
         QVERIFY2(root, qPrintable(h.warningReport()));
         h.settle();
         QQuickItem* line = visualItem(root, "appBarUnderline");
@@ -279,11 +285,7 @@ private slots:
         AppNavigator nav;
         nav.replaceAll("/menu");
         QmlScreenHarness h;
-        QQuickItem* root = h.loadInline("import QtQuick\nimport Brelvo.App\n"
-                                        "Rectangle { color: \"#F5F5F5\"\n"
-                                        "  required property AppNavigator nav\n"
-                                        "  CustomAppBar { width: parent.width; navigator: parent.nav } }",
-            { { "nav", QVariant::fromValue(&nav) } }, { 1280, 200 });
+        QQuickItem* root = loadBar(h, nav);
         QVERIFY2(root, qPrintable(h.warningReport()));
         h.settle();
         QQuickItem* shown = visualItem(root, picture);
