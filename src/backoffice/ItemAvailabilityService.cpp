@@ -3,6 +3,7 @@
 #include "ApiService.h"
 #include "JsonRead.h"
 #include "OrderCalls.h"
+#include "OrderStates.h"
 #include "PagedPull.h"
 
 #include <QPointer>
@@ -50,7 +51,7 @@ QString ItemAvailabilityService::refusalMessage(const HttpAnswer& answer)
 
 bool ItemAvailabilityService::needsGlobalReactivation(const QJsonObject& item, int status)
 {
-    return status == 5 && item.value(QLatin1String("globally_inactive")) == QJsonValue(true);
+    return status == EntityStatus::Active && item.value(QLatin1String("globally_inactive")) == QJsonValue(true);
 }
 
 QCoro::Task<ApiOutcome<QJsonArray>> ItemAvailabilityService::fetchUnavailableItems() const

@@ -4,6 +4,7 @@
 
 #include "CartPeers.h"
 #include "DatabaseService.h"
+#include "OrderStates.h"
 #include "Product.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
@@ -16,7 +17,7 @@
 
 bool CartController::isItemActive(const Product& product)
 {
-    return product.status == QLatin1String("5") && product.isAvailable;
+    return product.status == EntityStatus::Active && product.isAvailable;
 }
 
 void CartController::showItemNotAvailableSnackbar(const QString& name)

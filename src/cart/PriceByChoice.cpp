@@ -1,5 +1,6 @@
 #include "PriceByChoice.h"
 
+#include "OrderStates.h"
 #include "Product.h"
 #include "VariantRead.h"
 
@@ -55,7 +56,7 @@ bool PriceByChoice::isActive(const QJsonValue& value)
     if (status.isBool())
         return status.toBool();
     const auto number = decimalOf(status);
-    return !number || *number != 10;
+    return !number || *number != wire(EntityStatus::Inactive);
 }
 
 bool PriceByChoice::isGroupRequired(const QJsonValue& value)

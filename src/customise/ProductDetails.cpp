@@ -1,6 +1,7 @@
 #include "ProductDetails.h"
 
 #include "AppConfig.h"
+#include "OrderStates.h"
 #include "PriceByChoice.h"
 
 ProductDetails::ProductDetails(Product product, QObject* parent)
@@ -27,12 +28,12 @@ QVariantList ProductDetails::rows() const
     QVariantList out { row(QStringLiteral("Name"), m_product.name) };
     if (const QString price = priceText(); !price.isEmpty())
         out.append(row(QStringLiteral("Price"), price));
-    const bool veg = m_product.itemType == QLatin1String("5");
+    const bool veg = m_product.isVegetarian();
     out.append(row(QStringLiteral("Type"), veg ? QStringLiteral("Veg") : QStringLiteral("Non-Veg"),
         veg ? QStringLiteral("good") : QStringLiteral("bad")));
     if (m_product.spiceLevel > 0)
         out.append(row(QStringLiteral("Spice"), QString::fromUtf8("\U0001F336\uFE0F").repeated(m_product.spiceLevel)));
-    const bool inStock = m_product.status == QLatin1String("5");
+    const bool inStock = m_product.status == EntityStatus::Active;
     out.append(row(QStringLiteral("Status"), inStock ? QStringLiteral("In Stock") : QStringLiteral("Out of Stock"),
         inStock ? QStringLiteral("good") : QStringLiteral("bad")));
     return out;

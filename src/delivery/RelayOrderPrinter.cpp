@@ -1,5 +1,6 @@
 #include "RelayOrderPrinter.h"
 
+#include "OrderStates.h"
 #include "PrinterManager.h"
 #include "PrinterProvider.h"
 #include "ReceiptFields.h"
@@ -49,7 +50,7 @@ bool RelayOrderPrinter::isCashOrder(const QVariantMap& printMap)
     if (!VariantRead::present(method))
         method = printMap.value(QStringLiteral("payment_method"));
     if (VariantRead::isNumber(method))
-        return method.toDouble() == 1;
+        return method.toDouble() == wire(PaymentMethodCode::Cash);
     return VariantRead::present(method) && method.toString().toLower() == QLatin1String("cash");
 }
 

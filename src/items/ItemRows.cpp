@@ -49,7 +49,7 @@ QJsonObject fromStored(const StoredProduct& p)
         { QStringLiteral("currency_price"), numberText(p.basePrice) },
         { QStringLiteral("item_category_id"), p.categoryId },
         { QStringLiteral("item_type"),
-            ItemCodes::wire(p.isVeg ? ItemCodes::ItemType::Veg : ItemCodes::ItemType::NonVeg) },
+            wire(p.isVeg ? ItemType::Veg : ItemType::NonVeg) },
         { QStringLiteral("status"), p.isAvailable ? kActive : kInactive },
         { QStringLiteral("description"), p.description.value_or(QString()) },
         { QStringLiteral("thumb"), image }, { QStringLiteral("cover"), image },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ItemCodes.h"
+#include "OrderStates.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -16,8 +16,8 @@ struct StoredProduct;
 namespace ItemRows {
 constexpr int kPageSize = 50;
 constexpr int kMaxPages = 99999;
-constexpr int kActive = ItemCodes::wire(ItemCodes::ItemStatus::Active);
-constexpr int kInactive = ItemCodes::wire(ItemCodes::ItemStatus::Inactive);
+constexpr int kActive = wire(EntityStatus::Active);
+constexpr int kInactive = wire(EntityStatus::Inactive);
 
 // The shortest text that reads back as the same number, with ".0" on a
 // whole number (120 -> "120.0", 99.5 -> "99.5").

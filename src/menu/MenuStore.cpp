@@ -73,8 +73,8 @@ Product MenuStore::productFromStoredRow(const StoredProduct& row)
     p.description = row.description.value_or(QString());
     p.cover = p.preview = p.thumb = row.imageUrl.value_or(QString());
     p.flatPrice = p.currencyPrice = decimalText(row.basePrice);
-    p.status = row.isAvailable ? QStringLiteral("5") : QStringLiteral("0");
-    p.itemType = row.isVeg ? QStringLiteral("5") : QStringLiteral("10");
+    p.status = row.isAvailable ? QString::number(wire(EntityStatus::Active)) : QStringLiteral("0");
+    p.itemType = QString::number(wire(row.isVeg ? ItemType::Veg : ItemType::NonVeg));
 
     const QJsonValue variations = unwrap(row.variationsJson);
     if (variations.isObject()) {
@@ -156,8 +156,8 @@ StoredProduct MenuStore::storedRowFromProduct(const Product& p)
     const double base = p.flatPrice.trimmed().toDouble(&ok);
     row.basePrice = ok ? base : 0.0;
     row.imageUrl = noneWhenEmpty(p.cover);
-    row.isAvailable = p.status == QLatin1String("5") && p.isAvailable;
-    row.isVeg = p.itemType == QLatin1String("5");
+    row.isAvailable = p.status == EntityStatus::Active && p.isAvailable;
+    row.isVeg = p.isVegetarian();
     row.isOpenItemPlaceholder = p.isOpenItemPlaceholder;
     row.extrasJson = toVariantMap(p.cacheExtrasJson());
     row.modifierGroupsJson = wrapList(p.modifierGroups);

@@ -9,6 +9,7 @@
 #include "MenuLocalStore.h"
 #include "MenuOrderType.h"
 #include "MenuSpecialGroups.h"
+#include "OrderStates.h"
 #include "ProductSearch.h"
 #include "SubCategoryCache.h"
 
@@ -210,7 +211,7 @@ MenuViewModel::ProductList MenuViewModel::_applyClientFilters(
     out.reserve(list.size());
     for (const ProductPtr& ptr : list) {
         const Product& p = *ptr;
-        if (p.status != QLatin1String("5") || p.isOpenItemPlaceholder)
+        if (p.status != EntityStatus::Active || p.isOpenItemPlaceholder)
             continue;
         if (!hidden.isEmpty() && hidden.contains(p.categoryId.value_or(QString())))
             continue;
@@ -220,9 +221,9 @@ MenuViewModel::ProductList MenuViewModel::_applyClientFilters(
             continue;
         if (byOrderType && !p.orderTypes.isEmpty() && !p.orderTypes.contains(orderType))
             continue;
-        if (m_vegFilter && p.itemType != QLatin1String("5"))
+        if (m_vegFilter && p.itemType != ItemType::Veg)
             continue;
-        if (!m_vegFilter && m_nonVegFilter && p.itemType != QLatin1String("10"))
+        if (!m_vegFilter && m_nonVegFilter && p.itemType != ItemType::NonVeg)
             continue;
         if (anyGender) {
             const QString g = p.genderCompatibility.value_or(QString()).toLower();
@@ -441,7 +442,7 @@ MenuViewModel::ProductPtr MenuViewModel::findExactBarcodeMatch(const QString& te
     const QString code = text.trimmed();
     if (m_store) {
         // The code index answers an exact code at once.
-        if (ProductPtr hit = m_store->findByCode(code); hit && hit->status == QLatin1String("5"))
+        if (ProductPtr hit = m_store->findByCode(code); hit && hit->status == EntityStatus::Active)
             return hit;
     }
     const QString wanted = code.toLower();
@@ -485,7 +486,7 @@ QCoro::Task<MenuViewModel::ProductList> MenuViewModel::loadAllProducts()
     }
     ProductList out;
     for (const Product& p : CategoryTax::applied(*fetched, categories())) {
-        if (!p.isOpenItemPlaceholder && p.status == QLatin1String("5") && p.isAvailable)
+        if (!p.isOpenItemPlaceholder && p.status == EntityStatus::Active && p.isAvailable)
             out.append(std::make_shared<const Product>(p));
     }
     co_return out;

@@ -17,7 +17,7 @@ QString textOf(const QJsonObject& order, const char* key)
 
 bool OrderSearchRow::isDraft(const QJsonObject& order)
 {
-    return intOf(order, "status") == kDraft;
+    return intOf(order, "status") == OrderStatus::Draft;
 }
 
 bool OrderSearchRow::isOpen(const QJsonObject& order)
@@ -34,7 +34,7 @@ bool OrderSearchRow::isOpenable(const QJsonObject& order)
 
 bool OrderSearchRow::isOpenDineIn(const QJsonObject& order)
 {
-    return isOpen(order) && intOf(order, "order_type") == 20;
+    return isOpen(order) && intOf(order, "order_type") == OrderTypeCode::DineIn;
 }
 
 QString OrderSearchRow::statusLabel(const QJsonObject& order)

@@ -9,8 +9,6 @@
 // The rules of one row of the order search: the order's classes, its status
 // label and chip colour, the customer label, and the row as QML shows it.
 namespace OrderSearchRow {
-constexpr int kDraft = 34;
-
 bool isDraft(const QJsonObject& order);
 // Pending or accepted and unpaid.
 bool isOpen(const QJsonObject& order);

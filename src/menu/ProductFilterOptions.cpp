@@ -1,6 +1,7 @@
 #include "ProductFilterOptions.h"
 
 #include "MenuViewModel.h"
+#include "OrderStates.h"
 #include "StoreInfoManager.h"
 
 #include <QDebug>
@@ -49,7 +50,7 @@ void ProductFilterOptions::recompute()
     QStringList genders, ages, brands, colors;
     if (m_menu) {
         for (const auto& p : m_menu->products()) {
-            nonVeg = nonVeg || p->itemType == QLatin1String("10");
+            nonVeg = nonVeg || p->itemType == ItemType::NonVeg;
             isProduct = isProduct || p->itemNature == 1;
             isService = isService || p->itemNature == 2;
             addOnce(genders, p->genderCompatibility.value_or(QString()).toLower());

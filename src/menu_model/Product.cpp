@@ -230,7 +230,7 @@ bool activeStatus(const QJsonValue& v)
     if (!present(v))
         return true;
     const QString s = JsonRead::text(v).toLower();
-    return s == QLatin1String("5") || s == QLatin1String("1") || s == QLatin1String("true")
+    return s == EntityStatus::Active || s == QLatin1String("1") || s == QLatin1String("true")
         || s == QLatin1String("active");
 }
 

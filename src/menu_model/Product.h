@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrderStates.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -123,7 +125,7 @@ struct Product {
     // per group, each with its "extra_price"): every up-charge above 0 is
     // added once to the price.
     double comboPrice(const QJsonArray& groups) const;
-    bool isVegetarian() const { return itemType == QLatin1String("5"); }
+    bool isVegetarian() const { return itemType == ItemType::Veg; }
     QStringList availableSizes() const;
     bool isCustomizable() const;
     // Weight getters read bools of weightConfig; a non-bool under their key

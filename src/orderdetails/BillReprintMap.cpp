@@ -294,18 +294,17 @@ QString paymentStatusText(const std::optional<qint64>& status)
 {
     if (!status)
         return QStringLiteral("Pending");
-    const QString t = QString::number(*status);
-    if (t == QLatin1String("5"))
+    if (*status == PaymentStatus::Paid)
         return QStringLiteral("Paid");
-    if (t == QLatin1String("10"))
+    if (*status == PaymentStatus::Unpaid)
         return QStringLiteral("Unpaid");
-    if (t == QLatin1String("15"))
+    if (*status == PaymentStatus::Refunded)
         return QStringLiteral("Refunded");
-    if (t == QLatin1String("0"))
+    if (*status == 0)
         return QStringLiteral("Pending");
-    if (t == QLatin1String("20"))
+    if (*status == PaymentStatus::Partial)
         return QStringLiteral("Partially Paid");
-    return t;
+    return QString::number(*status);
 }
 
 bool isDelivery(const OrderDetails& order)

@@ -82,10 +82,10 @@ QString orderTypeLabel(const OrderDetails& order)
     if (order.orderTypeText)
         return *order.orderTypeText;
     switch (order.orderType.value_or(-1)) {
-    case 5: return QStringLiteral("Delivery");
-    case 10: return QStringLiteral("Takeaway");
-    case 15: return QStringLiteral("POS");
-    case 20: return QStringLiteral("Dine In");
+    case wire(OrderTypeCode::Delivery): return QStringLiteral("Delivery");
+    case wire(OrderTypeCode::Takeaway): return QStringLiteral("Takeaway");
+    case wire(OrderTypeCode::Pos): return QStringLiteral("POS");
+    case wire(OrderTypeCode::DineIn): return QStringLiteral("Dine In");
     default: return QStringLiteral("Unknown");
     }
 }

@@ -11,9 +11,9 @@ namespace OrderPaymentRows {
 QString statusLabel(const std::optional<qint64>& paymentStatus)
 {
     switch (paymentStatus.value_or(0)) {
-    case 5: return QStringLiteral("Paid");
-    case 10: return QStringLiteral("Unpaid");
-    case 15: return QStringLiteral("Refunded");
+    case wire(PaymentStatus::Paid): return QStringLiteral("Paid");
+    case wire(PaymentStatus::Unpaid): return QStringLiteral("Unpaid");
+    case wire(PaymentStatus::Refunded): return QStringLiteral("Refunded");
     default: return QStringLiteral("Pending");
     }
 }
@@ -33,10 +33,10 @@ QString statusColor(const QString& label)
 QString methodLabel(const std::optional<qint64>& code)
 {
     switch (code.value_or(0)) {
-    case 1: return QStringLiteral("Cash");
-    case 2: return QStringLiteral("Card");
-    case 3: return QStringLiteral("Mobile Banking");
-    case 4: return QStringLiteral("Other");
+    case wire(PaymentMethodCode::Cash): return QStringLiteral("Cash");
+    case wire(PaymentMethodCode::Card): return QStringLiteral("Card");
+    case wire(PaymentMethodCode::Online): return QStringLiteral("Mobile Banking");
+    case wire(PaymentMethodCode::Other): return QStringLiteral("Other");
     default: return QStringLiteral("N/A");
     }
 }

@@ -1,6 +1,7 @@
 #include "BillPaymentLine.h"
 
 #include "MoneyRounding.h"
+#include "OrderStates.h"
 #include "ReceiptUtils.h"
 #include "VariantRead.h"
 
@@ -27,11 +28,11 @@ QString BillPaymentLine::statusText(const QVariant& status)
         return QStringLiteral("Pending");
     bool isInt = false;
     const int code = text.toInt(&isInt);
-    if (isInt && code == 5)
+    if (isInt && code == PaymentStatus::Paid)
         return QStringLiteral("Paid");
-    if (isInt && code == 10)
+    if (isInt && code == PaymentStatus::Unpaid)
         return QStringLiteral("Unpaid");
-    if (isInt && code == 20)
+    if (isInt && code == PaymentStatus::Partial)
         return QStringLiteral("Partially Paid");
     return QStringLiteral("Pending");
 }
@@ -50,11 +51,11 @@ std::optional<QString> BillPaymentLine::splitPaymentText(const QVariant& payment
         const QVariantMap line = entry.toMap();
         const QString method = line.value(QStringLiteral("method")).toString().toLower();
         QString label = QStringLiteral("Other");
-        if (method == QLatin1String("1") || method == QLatin1String("cash"))
+        if (method == PaymentMethodCode::Cash || method == QLatin1String("cash"))
             label = QStringLiteral("Cash");
-        else if (method == QLatin1String("2") || method == QLatin1String("card"))
+        else if (method == PaymentMethodCode::Card || method == QLatin1String("card"))
             label = QStringLiteral("Card");
-        else if (method == QLatin1String("3") || method == QLatin1String("online") || method == QLatin1String("upi"))
+        else if (method == PaymentMethodCode::Online || method == QLatin1String("online") || method == QLatin1String("upi"))
             label = QStringLiteral("UPI");
         parts << label + QLatin1Char(' ') + money(line.value(QStringLiteral("amount")));
     }
@@ -105,10 +106,10 @@ std::optional<QString> BillPaymentLine::methodLabel(const QVariant& method)
         return QStringLiteral("Online");
     if (VariantRead::isInteger(method) || (VariantRead::isReal(method) && method.toDouble() == std::floor(method.toDouble()))) {
         switch (method.toInt()) {
-        case 1: return QStringLiteral("Cash");
-        case 2: return QStringLiteral("Card");
-        case 3: return QStringLiteral("Online");
-        case 5: return QStringLiteral("Cash on Delivery");
+        case wire(PaymentMethodCode::Cash): return QStringLiteral("Cash");
+        case wire(PaymentMethodCode::Card): return QStringLiteral("Card");
+        case wire(PaymentMethodCode::Online): return QStringLiteral("Online");
+        case wire(PaymentMethodCode::CashOnDelivery): return QStringLiteral("Cash on Delivery");
         default: break;
         }
     }

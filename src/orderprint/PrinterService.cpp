@@ -1,5 +1,6 @@
 #include "PrinterService.h"
 
+#include "OrderStates.h"
 #include "PrinterManager.h"
 #include "PrinterProvider.h"
 #include "Clock.h"
@@ -30,9 +31,9 @@ bool isCash(const QVariant& method)
     if (!VariantRead::present(method))
         return false;
     if (VariantRead::isNumber(method))
-        return method.toDouble() == 1;
+        return method.toDouble() == wire(PaymentMethodCode::Cash);
     const QString text = method.toString().trimmed().toLower();
-    return text == QLatin1String("1") || text == QLatin1String("cash");
+    return text == PaymentMethodCode::Cash || text == QLatin1String("cash");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ReceiptUtils.h"
 
 #include "DotEnv.h"
+#include "OrderStates.h"
 #include "StoreInfoManager.h"
 #include "VariantRead.h"
 
@@ -59,9 +60,9 @@ QString formatOrderType(const QVariant& value)
     const int code = text.toInt(&isInt);
     if (isInt) {
         switch (code) {
-        case 5: return QStringLiteral("Delivery");
-        case 15: return QStringLiteral("POS");
-        case 20: return QStringLiteral("Dine In");
+        case wire(OrderTypeCode::Delivery): return QStringLiteral("Delivery");
+        case wire(OrderTypeCode::Pos): return QStringLiteral("POS");
+        case wire(OrderTypeCode::DineIn): return QStringLiteral("Dine In");
         default: return QStringLiteral("Takeaway");
         }
     }

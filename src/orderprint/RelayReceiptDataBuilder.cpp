@@ -76,11 +76,11 @@ QString taxLabel(const QVariantMap& item)
 QString RelayReceiptDataBuilder::_formatOrderType(const QVariant& value)
 {
     switch (integerText(value).value_or(0)) {
-    case 5:
+    case wire(OrderTypeCode::Delivery):
         return QStringLiteral("Delivery");
-    case 15:
+    case wire(OrderTypeCode::Pos):
         return QStringLiteral("POS");
-    case 20:
+    case wire(OrderTypeCode::DineIn):
         return QStringLiteral("Dine In");
     default:
         return QStringLiteral("Take Away");
@@ -99,11 +99,11 @@ QString RelayReceiptDataBuilder::_paymentStatusText(const QVariant& value)
     if (text.contains(QLatin1String("pending")))
         return QStringLiteral("Pending");
     const std::optional<qint64> code = integerText(value);
-    if (code == 5)
+    if (code == PaymentStatus::Paid)
         return QStringLiteral("Paid");
-    if (code == 10)
+    if (code == PaymentStatus::Unpaid)
         return QStringLiteral("Unpaid");
-    if (code == 20)
+    if (code == PaymentStatus::Partial)
         return QStringLiteral("Partially Paid");
     return QStringLiteral("Pending");
 }
@@ -120,15 +120,15 @@ QString RelayReceiptDataBuilder::_paymentMethodText(const QVariant& value)
     if (text.contains(QLatin1String("upi")) || text.contains(QLatin1String("banking")) || text == QLatin1String("online"))
         return QStringLiteral("UPI");
     switch (integerText(value).value_or(0)) {
-    case 1:
+    case wire(PaymentMethodCode::Cash):
         return QStringLiteral("Cash");
-    case 2:
+    case wire(PaymentMethodCode::Card):
         return QStringLiteral("Card");
-    case 3:
+    case wire(PaymentMethodCode::Online):
         return QStringLiteral("UPI");
-    case 4:
+    case wire(PaymentMethodCode::Other):
         return QStringLiteral("Other");
-    case 5:
+    case wire(PaymentMethodCode::CashOnDelivery):
         return QStringLiteral("Cash on Delivery");
     default:
         return relayText(value);
@@ -293,7 +293,7 @@ QVariantMap RelayReceiptDataBuilder::build(const RelayOrderDetail& detail)
 
     const std::optional<qint64> ownMethod = integerText(order.value(QStringLiteral("payment_method")));
     if (detail.source() == OrderSourceCode::Website && data.value(QStringLiteral("payment_status")).toString() == QLatin1String("Unpaid")
-        && (!ownMethod || *ownMethod == 1)) {
+        && (!ownMethod || *ownMethod == PaymentMethodCode::Cash)) {
         data.insert(QStringLiteral("payment_status"), QStringLiteral("Cash On Delivery"));
         data.insert(QStringLiteral("payment_method"), QString());
         data.insert(QStringLiteral("payment_status_only"), QStringLiteral("Cash On Delivery"));

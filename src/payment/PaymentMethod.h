@@ -1,11 +1,18 @@
 #pragma once
 
+#include "OrderStates.h"
+
 #include <QString>
 
 #include <optional>
 
 // How an order placement is paid; each carries its "pos_payment_method" code.
-enum class PaymentMethod { Cash = 1, Card = 2, MobileBanking = 3, Other = 4 };
+enum class PaymentMethod {
+    Cash = static_cast<int>(PaymentMethodCode::Cash),
+    Card = static_cast<int>(PaymentMethodCode::Card),
+    MobileBanking = static_cast<int>(PaymentMethodCode::Online),
+    Other = static_cast<int>(PaymentMethodCode::Other),
+};
 
 namespace PaymentMethods {
 int posCode(std::optional<PaymentMethod> method); // 4 without a method

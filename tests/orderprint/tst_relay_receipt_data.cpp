@@ -226,6 +226,10 @@ void TestRelayReceiptData::methodText_data()
     QTest::newRow("netbanking") << QVariant("netbanking") << QStringLiteral("UPI");
     QTest::newRow("wallet") << QVariant("wallet") << QStringLiteral("wallet");
     QTest::newRow("4") << QVariant("4") << QStringLiteral("Other");
+    QTest::newRow("1") << QVariant(1) << QStringLiteral("Cash");
+    QTest::newRow("2 as text") << QVariant("2") << QStringLiteral("Card");
+    QTest::newRow("3") << QVariant(3) << QStringLiteral("UPI");
+    QTest::newRow("no such code") << QVariant(9) << QStringLiteral("9");
 }
 
 void TestRelayReceiptData::methodText()

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
-// The back office's codes by name (order status, payment status, order type,
-// order source, entity status, unit type), with the numbers they travel as. Compare a stored code with a name:
+// The back office's codes by name (order status, payment status, payment
+// method, order type, order source, entity status, item type, unit type), with
+// the numbers they travel as. Compare a stored code with a name:
 // `order.status == OrderStatus::Draft`, also for an optional code (an absent
-// one equals no name). QML reads the same names (OrderStates.OrderStatus.Pending).
+// one equals no name) and for a code kept as its text (`product.status ==
+// EntityStatus::Active`). QML reads the same names (OrderStates.OrderStatus.Pending).
 namespace OrderStates {
 Q_NAMESPACE
 
@@ -34,6 +37,15 @@ enum class PaymentStatus : int {
     Partial = 20,
 };
 Q_ENUM_NS(PaymentStatus)
+
+// How an order was paid ("payment_method" as a number).
+enum class PaymentMethodCode : int {
+    Cash = 1,
+    Card = 2,
+    Online = 3, // UPI, mobile banking
+    Other = 4,
+    CashOnDelivery = 5,
+};
 
 enum class OrderTypeCode : int {
     Delivery = 5,
@@ -67,11 +79,19 @@ enum class OrderSourceCode : int {
     ManualEntry = 50,
 };
 
-// An entity's status (an employee, a customer).
+// An entity's status (an employee, a customer, an item and its choices).
 enum class EntityStatus : int {
     Active = 5,
     Inactive = 10,
 };
+Q_ENUM_NS(EntityStatus)
+
+// An item's food type ("item_type").
+enum class ItemType : int {
+    Veg = 5,
+    NonVeg = 10,
+};
+Q_ENUM_NS(ItemType)
 
 // How an item is sold: by the piece, by weight or by volume. Weight and
 // volume items are both sold by measure; a volume item is weighed only
@@ -85,9 +105,11 @@ enum class UnitType : int {
 
 using OrderStates::EntityStatus;
 using OrderStates::FeedOrderType;
+using OrderStates::ItemType;
 using OrderStates::OrderSourceCode;
 using OrderStates::OrderStatus;
 using OrderStates::OrderTypeCode;
+using OrderStates::PaymentMethodCode;
 using OrderStates::PaymentStatus;
 using OrderStates::UnitType;
 
@@ -102,7 +124,7 @@ template <typename E>
 concept OrderStateCode
     = std::same_as<E, OrderStatus> || std::same_as<E, PaymentStatus> || std::same_as<E, OrderTypeCode>
     || std::same_as<E, FeedOrderType> || std::same_as<E, OrderSourceCode> || std::same_as<E, EntityStatus>
-    || std::same_as<E, UnitType>;
+    || std::same_as<E, UnitType> || std::same_as<E, PaymentMethodCode> || std::same_as<E, ItemType>;
 
 // The code's number on the wire.
 template <OrderStateCode E>
@@ -115,6 +137,13 @@ template <OrderStateCode E, std::integral N>
 constexpr bool operator==(N code, E state)
 {
     return code == static_cast<int>(state);
+}
+
+// A code kept as its text ("5"): equal only to the number's own text.
+template <OrderStateCode E>
+bool operator==(const QString& code, E state)
+{
+    return code == QString::number(static_cast<int>(state));
 }
 } // namespace OrderStates
 

@@ -12,7 +12,7 @@ Popup {
     required property ItemsController controller
     property bool submitting: false
     property string errorText: ""
-    property int itemType: ItemCodes.ItemType.Veg
+    property int itemType: OrderStates.ItemType.Veg
     property var categoryChoices: []
     readonly property var taxGroupChoices: controller.taxGroupChoices
 
@@ -31,7 +31,7 @@ Popup {
     onOpened: {
         name.text = ""
         price.text = ""
-        itemType = ItemCodes.ItemType.Veg
+        itemType = OrderStates.ItemType.Veg
         errorText = ""
         categoryChoices = controller.categoryChoices()
         category.currentIndex = -1
@@ -99,14 +99,14 @@ Popup {
             RadioButton {
                 objectName: "vegChoice"
                 text: "Veg"
-                checked: dialog.itemType === ItemCodes.ItemType.Veg
-                onClicked: dialog.itemType = ItemCodes.ItemType.Veg
+                checked: dialog.itemType === OrderStates.ItemType.Veg
+                onClicked: dialog.itemType = OrderStates.ItemType.Veg
             }
             RadioButton {
                 objectName: "nonVegChoice"
                 text: "Non-Veg"
-                checked: dialog.itemType === ItemCodes.ItemType.NonVeg
-                onClicked: dialog.itemType = ItemCodes.ItemType.NonVeg
+                checked: dialog.itemType === OrderStates.ItemType.NonVeg
+                onClicked: dialog.itemType = OrderStates.ItemType.NonVeg
             }
         }
         Label {

@@ -15,8 +15,8 @@ Item {
     required property var columnWidths
     signal viewRequested
 
-    readonly property bool veg: Number(row.item_type) === ItemCodes.ItemType.Veg
-    readonly property bool available: Number(row.status) === ItemCodes.ItemStatus.Active
+    readonly property bool veg: Number(row.item_type) === OrderStates.ItemType.Veg
+    readonly property bool available: Number(row.status) === OrderStates.EntityStatus.Active
     readonly property string description: {
         const d = row.description === undefined || row.description === null ? "" : String(row.description)
         return d.length > 50 ? d.substring(0, 50) + "..." : d

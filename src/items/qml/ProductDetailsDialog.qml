@@ -12,8 +12,8 @@ Popup {
     readonly property var details: controller.productDetails
     readonly property bool hasDetails: Object.keys(details).length > 0
     readonly property string message: controller.detailsMessage
-    readonly property bool veg: Number(details.item_type) === ItemCodes.ItemType.Veg
-    readonly property bool available: Number(details.status) === ItemCodes.ItemStatus.Active
+    readonly property bool veg: Number(details.item_type) === OrderStates.ItemType.Veg
+    readonly property bool available: Number(details.status) === OrderStates.EntityStatus.Active
     readonly property string categoryDescription: details.category !== undefined && details.category !== null
                                                   && typeof details.category.description === "string"
                                                   ? details.category.description : ""
