@@ -469,7 +469,11 @@ BoxStatus DatabaseService::clearBoxes(const QStringList& names)
 
 BoxStatus DatabaseService::clearAllData()
 {
-    return clearBoxes(tenantChangeBoxes());
+    if (const BoxStatus st = clearBoxes(tenantChangeBoxes()); !st)
+        return st;
+    // The money acts of the old tenant: none may be reused or replayed here.
+    const BoxResult<Box*> acts = openBox(kMoneyActsBox);
+    return acts ? (*acts)->clear() : acts.status();
 }
 
 BoxStatus DatabaseService::clearAllDataForDemo()

@@ -72,7 +72,8 @@ public:
 
     // The 27 boxes opened at start-up, in opening order.
     static const QList<BoxSpec>& startupBoxes();
-    // What clearAllData / clearAllDataForDemo empty, in their order.
+    // What clearAllData (then the money-act ledger) / clearAllDataForDemo
+    // empty, in their order.
     static const QStringList& tenantChangeBoxes();
     static const QStringList& demoResetBoxes();
     // Boxes kept in the file of "offline_orders", so a sale's or a KOT
@@ -81,6 +82,8 @@ public:
     static inline const QString kCipherKeyName
         = QStringLiteral("cached_employee_credentials_box_key");
     static inline const QString kCredentialsBox = QStringLiteral("cached_employee_credentials");
+    // The money-act ledger's box, opened on first use; a tenant change empties it.
+    static inline const QString kMoneyActsBox = QStringLiteral("money_acts");
     // Tenant stamped on queued updates and print records, so they are only
     // pushed under the tenant they were made under.
     static inline const QString kTenantField = QStringLiteral("_tenant_id");

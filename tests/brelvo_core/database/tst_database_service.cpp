@@ -396,7 +396,7 @@ private slots:
         for (const auto& spec : DatabaseService::startupBoxes())
             QVERIFY(f.box(spec.name)->put(QStringLiteral("k"), sampleFor(spec.type)));
         for (const QString& name :
-            { QStringLiteral("token_counters"), QStringLiteral("kot_counters") })
+            { QStringLiteral("token_counters"), QStringLiteral("kot_counters"), DatabaseService::kMoneyActsBox })
             QVERIFY((*f.db.openBox(name))->put(QStringLiteral("k"), 1));
 
         QVERIFY(demo ? f.db.clearAllDataForDemo() : f.db.clearAllData());
@@ -406,6 +406,10 @@ private slots:
                 expected.append(QLatin1String(b.name));
         }
         QCOMPARE(expected.size(), demo ? 17 : 13);
+        // Another tenant's money acts go with its data; the demo keeps them
+        // with the payments it has not sent.
+        if (!demo)
+            expected.append(DatabaseService::kMoneyActsBox);
         QStringList emptied;
         for (const QString& name : BoxStore::instance().openBoxNames()) {
             if (BoxStore::instance().box(name)->isEmpty())

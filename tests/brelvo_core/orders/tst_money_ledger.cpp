@@ -3,8 +3,6 @@
 
 #include <QCborArray>
 
-Q_DECLARE_METATYPE(MoneyActState)
-
 namespace {
 MoneyActEntry cashPayment(qint64 orderId = 71)
 {
@@ -136,6 +134,34 @@ private slots:
         QCOMPARE(refused->method, QStringLiteral("CASH"));
         QVERIFY(!MoneyLedger(&f.db).withdraw(key).ok());
         QVERIFY(!MoneyLedger(&f.db).setState(QStringLiteral("CASH_9"), MoneyActState::Taken).ok());
+    }
+
+    // Another tenant's acts are not this one's: after the change no open act
+    // of the old outlet is reused (its order ids may name another order
+    // here), and the demo reset, which keeps unsent payments, keeps them.
+    void aTenantChangeEmptiesTheLedger_data()
+    {
+        QTest::addColumn<bool>("tenantChange");
+        QTest::newRow("tenant change") << true;
+        QTest::newRow("demo reset") << false;
+    }
+    void aTenantChangeEmptiesTheLedger()
+    {
+        QFETCH(bool, tenantChange);
+        OrdersFixture f;
+        QVERIFY(f.open());
+        int made = 0;
+        const auto make = [&] { return QStringLiteral("CASH_%1").arg(++made); };
+        {
+            MoneyLedger ledger(&f.db);
+            QVERIFY(ledger.begin(cashPayment(), make).ok());
+            QVERIFY(ledger.setState(QStringLiteral("CASH_1"), MoneyActState::Unconfirmed).ok());
+        }
+        QVERIFY(tenantChange ? f.db.clearAllData().ok() : f.db.clearAllDataForDemo().ok());
+        QVERIFY(f.restart());
+        MoneyLedger after(&f.db);
+        QCOMPARE(after.find(QStringLiteral("CASH_1")).has_value(), !tenantChange);
+        QCOMPARE(after.begin(cashPayment(), make)->key, tenantChange ? QStringLiteral("CASH_2") : QStringLiteral("CASH_1"));
     }
 };
 
