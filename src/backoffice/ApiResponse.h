@@ -14,8 +14,9 @@ struct ApiResponse {
     std::optional<QJsonValue> data; // the answer's "data" where passed on
     std::optional<QString> token; // set by the login operation only
     bool isConnectivityError = false; // the caller should take its offline path
-    // The back office may have taken it (a time-out, a 2xx that could not be
-    // read): a call that moves money looks before it is sent again.
+    // The back office may have taken it (a time-out, an answer that could not
+    // be read, a server error): a call that moves money looks before it is
+    // sent again.
     bool outcomeUnknown = false;
     std::optional<QByteArray> fileBytes; // a download's body as received
     // The answer's text, where its reader needs what Qt's JSON reader drops

@@ -230,6 +230,8 @@ QCoro::Task<QVariantMap> ApiService::updatePaymentStatus(QString amount, QList<q
     if (!answer.statusIn({ 200, 201 })) {
         QVariantMap refused = resultMap(false, message.value_or(QStringLiteral("Failed to update payment status")));
         refused.insert(MoneyAct::kHttpStatus, answer.status);
+        if (d.outcomeUnknown)
+            refused.insert(MoneyAct::kOutcomeUnknown, true);
         co_return refused;
     }
     // Applied only when the flag is true or absent; any other value is not a yes.
@@ -342,6 +344,7 @@ ApiResponse changeResponse(const HttpAnswer& answer, const QString& successText,
         && (!needsSuccessFlag || d.object->value(QStringLiteral("success")) == QJsonValue(true));
     response.message
         = answerMessage(*d.object).value_or(response.success ? successText : failureText);
+    response.outcomeUnknown = !response.success && d.outcomeUnknown;
     const QJsonValue data = d.object->value(QStringLiteral("data"));
     if (!data.isUndefined())
         response.data = data;

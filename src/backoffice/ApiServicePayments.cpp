@@ -169,6 +169,7 @@ ApiResponse returnResponse(const HttpAnswer& answer)
         return response;
     }
     response.success = d.object->value(QLatin1String("status")) == QJsonValue(true);
+    response.outcomeUnknown = !response.success && d.outcomeUnknown;
     const QJsonValue message = d.object->value(QLatin1String("message"));
     response.message = message.isString() ? message.toString() : QString();
     if (d.object->contains(QLatin1String("data")))

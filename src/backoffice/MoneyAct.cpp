@@ -25,7 +25,8 @@ MoneyOutcome MoneyAct::outcomeOf(const QVariantMap& result)
         return MoneyOutcome::Queued;
     ApiResponse response;
     response.success = result.value(QStringLiteral("success")).toBool();
-    response.outcomeUnknown = result.value(kOutcomeUnknown).toBool();
+    // A server error says nothing of what was done before it.
+    response.outcomeUnknown = result.value(kOutcomeUnknown).toBool() || result.value(kHttpStatus).toInt() >= 500;
     response.isConnectivityError = result.value(QStringLiteral("isConnectivityError")).toBool();
     return outcomeOf(response);
 }
@@ -63,24 +64,6 @@ QString MoneyAct::paymentAct(
         + QLatin1Char('|') + QString::fromUtf8(QJsonDocument(bare).toJson(QJsonDocument::Compact));
 }
 
-QString MoneyAct::keyOf(DatabaseService* store, const QString& kind, qint64 orderId, const QString& amountText,
-    const QString& method, const QJsonArray& lines, const std::function<QString()>& make)
-{
-    MoneyActEntry entry;
-    entry.act = kind + QLatin1Char('|') + paymentAct(orderId, amountText, method, lines);
-    entry.kind = kind;
-    entry.orderId = orderId;
-    entry.method = method;
-    entry.amount = amountText;
-    entry.lines = lines;
-    const BoxResult<MoneyActEntry> begun = MoneyLedger(store).begin(entry, make);
-    if (begun)
-        return begun->key;
-    // The act still carries a key; only a retry after a restart could differ.
-    qWarning().noquote() << QStringLiteral("[MoneyLedger] Could not keep the key of an act: ") + begun.error;
-    return make();
-}
-
 QString MoneyAct::transactionNumber(const QString& prefix)
 {
     return prefix + QLatin1Char('_') + QString::number(Clock::instance().epochMs());
@@ -110,67 +93,27 @@ QCborMap MoneyAct::queuedPaymentUpdate(qint64 orderId, const QString& amountText
     return update;
 }
 
-namespace {
-// Acts are kept by their digest: the act's text holds the lines and names.
-QString storedActName(const QString& act)
+QString MoneyAct::digest(const QString& act)
 {
     return QString::fromLatin1(QCryptographicHash::hash(act.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
-} // namespace
 
-MoneyActKeys::MoneyActKeys(Preferences& store, QString preference)
-    : m_store(&store)
-    , m_preference(std::move(preference))
+std::optional<QString> MoneyAct::storedKey(Preferences& store, const QString& preference, const QString& act)
 {
+    const QString found = store.getObject(preference).value(digest(act)).toString();
+    if (found.isEmpty())
+        return std::nullopt;
+    return found;
 }
 
-QString MoneyActKeys::keyFor(const QString& act, const std::function<QString()>& make)
+void MoneyAct::dropStoredKey(Preferences& store, const QString& preference, const QString& act)
 {
-    if (m_store) {
-        QJsonObject kept = m_store->getObject(m_preference);
-        const QString name = storedActName(act);
-        const QString found = kept.value(name).toString();
-        if (!found.isEmpty())
-            return found;
-        const QString key = make();
-        kept.insert(name, key);
-        if (!m_store->setValue(m_preference, kept)) {
-            // The act still carries the key; only a retry after a restart
-            // could then be taken for a new act.
-            qWarning().noquote() << QStringLiteral("[MoneyActKeys] Could not keep the key of an act: ")
-                    + m_store->lastError();
-        }
-        return key;
-    }
-    auto found = m_keys.constFind(act);
-    if (found != m_keys.constEnd())
-        return *found;
-    const QString key = make();
-    m_keys.insert(act, key);
-    return key;
-}
-
-void MoneyActKeys::settle(const QString& act, MoneyOutcome outcome)
-{
-    if (outcome != MoneyOutcome::Done && outcome != MoneyOutcome::Refused)
+    QJsonObject kept = store.getObject(preference);
+    if (!kept.contains(digest(act)))
         return;
-    if (!m_store) {
-        m_keys.remove(act);
-        return;
-    }
-    QJsonObject kept = m_store->getObject(m_preference);
-    if (!kept.contains(storedActName(act)))
-        return;
-    kept.remove(storedActName(act));
-    const bool written = kept.isEmpty() ? m_store->remove(m_preference) : m_store->setValue(m_preference, kept);
+    kept.remove(digest(act));
+    const bool written = kept.isEmpty() ? store.remove(preference) : store.setValue(preference, kept);
     if (!written)
-        qWarning().noquote() << QStringLiteral("[MoneyActKeys] Could not drop the key of an answered act: ")
-                + m_store->lastError();
-}
-
-bool MoneyActKeys::isOpen(const QString& act) const
-{
-    if (m_store)
-        return m_store->getObject(m_preference).contains(storedActName(act));
-    return m_keys.contains(act);
+        qWarning().noquote() << QStringLiteral("[MoneyLedger] Could not drop a key kept by the previous build: ")
+                + store.lastError();
 }

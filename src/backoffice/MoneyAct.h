@@ -4,12 +4,12 @@
 #include "MoneyLedger.h"
 
 #include <QCborMap>
-#include <QHash>
 #include <QJsonArray>
+#include <QMetaType>
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
+#include <optional>
 
 class DatabaseService;
 class Preferences;
@@ -49,39 +49,21 @@ MoneyOutcome outcomeOf(const QVariantMap& result);
 // transaction numbers, which the act's key gives them, are left out.
 QString paymentAct(
     qint64 orderId, const QString& amountText, const QString& method, const QJsonArray& lines = {});
-// The act's key from the ledger: the open act's, else a new one from make,
-// kept on disk before the act is sent. kind: "payment" or "balance".
-QString keyOf(DatabaseService* store, const QString& kind, qint64 orderId, const QString& amountText,
-    const QString& method, const QJsonArray& lines, const std::function<QString()>& make);
 // "<prefix>_<epoch ms>", the transaction number of a payment.
 QString transactionNumber(const QString& prefix);
 // Moves the act the outcome ended (or left open) on in the ledger.
 void settle(DatabaseService* store, const QString& key, MoneyOutcome outcome, const QString& message = {});
+// The key an earlier build kept for the act in the preferences store under
+// one name (the acts by their digest): read once, so its retry is still a
+// repeat, and dropped once the ledger holds the act.
+std::optional<QString> storedKey(Preferences& store, const QString& preference, const QString& act);
+void dropStoredKey(Preferences& store, const QString& preference, const QString& act);
+// The digest acts are kept by: an act's text holds lines and names.
+QString digest(const QString& act);
 // The payment update the local queue keeps for the sync engine, its keys in
 // the order the queue keeps them.
 QCborMap queuedPaymentUpdate(qint64 orderId, const QString& amountText, const QString& method,
     const QString& transactionNo, const QJsonArray& payments);
 } // namespace MoneyAct
 
-// The client keys of the money acts a screen has started: the retry of an
-// act that was not answered, or whose outcome is not known, reuses its key,
-// so the back office can tell a repeat; a yes or a no ends the act.
-class MoneyActKeys {
-public:
-    MoneyActKeys() = default;
-    // Keys kept in the preferences store under one name, written before the
-    // act is sent: a retry after the terminal was killed mid-act is then a
-    // repeat too.
-    MoneyActKeys(Preferences& store, QString preference);
-
-    // The act's key: the one it was given, else a new one from make.
-    QString keyFor(const QString& act, const std::function<QString()>& make);
-    // Forgets the key once the back office said yes or no.
-    void settle(const QString& act, MoneyOutcome outcome);
-    bool isOpen(const QString& act) const;
-
-private:
-    QHash<QString, QString> m_keys;
-    Preferences* m_store = nullptr;
-    QString m_preference;
-};
+Q_DECLARE_METATYPE(MoneyOutcome)

@@ -45,8 +45,9 @@ inline QString compact(const QJsonObject& object)
 struct Decoded {
     std::optional<QJsonObject> object;
     RequestError error;
-    // No object, yet the back office may have taken the request: it timed
-    // out, or a 2xx came that could not be read.
+    // The back office may have taken the request: it timed out, an answer
+    // came that could not be read, or a server error (whose words say
+    // nothing of what was done before it).
     bool outcomeUnknown = false;
 };
 inline Decoded decode(const HttpAnswer& answer)
@@ -57,7 +58,7 @@ inline Decoded decode(const HttpAnswer& answer)
         d.outcomeUnknown = d.error.kind == RequestError::Kind::Timeout;
     } else {
         d.object = answer.jsonObject(&d.error);
-        d.outcomeUnknown = !d.object && answer.status >= 200 && answer.status < 300;
+        d.outcomeUnknown = !d.object || answer.status >= 500;
     }
     return d;
 }

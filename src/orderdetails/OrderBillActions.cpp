@@ -4,6 +4,7 @@
 #include "AppSnackbar.h"
 #include "ClientOrderKey.h"
 #include "MoneyAct.h"
+#include "MoneyActRecorder.h"
 #include "MoneyLedger.h"
 #include "OrderDetailsPage.h"
 #include "OrderPageHeader.h"
@@ -125,32 +126,28 @@ QCoro::Task<> OrderBillActions::processRefund(qint64 orderId)
     });
     // One key per order's refund, reused until the order reads as refunded:
     // a refund the back office took is never sent as a new one.
-    MoneyLedger ledger(m_peers->store ? m_peers->store() : nullptr);
-    QString key;
-    if (const std::optional<MoneyActEntry> last = ledger.latest(orderId, QStringLiteral("refund"));
-        last && (last->isOpen() || last->state == MoneyActState::Taken)) {
-        key = last->key;
-    } else {
-        MoneyActEntry act;
-        act.act = QStringLiteral("refund|") + QString::number(orderId);
-        act.kind = QStringLiteral("refund");
-        act.orderId = orderId;
-        const BoxResult<MoneyActEntry> begun = ledger.begin(act, newClientOrderKey);
-        // Unkept, the refund still carries a key; only a retry after a restart could differ.
-        key = begun ? begun->key : newClientOrderKey();
-    }
-    auto refunding = api->processRefund(QString::number(orderId), key);
-    const ApiResponse response = co_await std::move(refunding);
-    const MoneyOutcome outcome = MoneyAct::outcomeOf(response);
-    if (self) {
-        MoneyLedger after(m_peers->store ? m_peers->store() : nullptr);
-        if (after.find(key))
-            after.setState(key, MoneyAct::stateAfter(outcome), response.message);
-    }
+    const std::function<DatabaseService*()> store = m_peers->store;
+    QString taken;
+    if (const std::optional<MoneyActEntry> last
+        = MoneyLedger(store ? store() : nullptr).latest(orderId, QStringLiteral("refund"));
+        last && last->state == MoneyActState::Taken)
+        taken = last->key;
+    MoneyActRequest request;
+    request.kind = QStringLiteral("refund");
+    request.act = QStringLiteral("refund|") + QString::number(orderId);
+    request.orderId = orderId;
+    request.makeKey = taken.isEmpty() ? std::function<QString()>(newClientOrderKey)
+                                      : std::function<QString()>([taken] { return taken; });
+    request.send = [api = QPointer<ApiService>(api), orderId](MoneyActEntry act) {
+        return MoneyActRecorder::resultOf(api->processRefund(QString::number(orderId), act.key));
+    };
+    auto refunding = MoneyActRecorder(store).record(std::move(request));
+    const MoneyActEnd end = co_await std::move(refunding);
+    const MoneyOutcome outcome = end.outcome;
     if (outcome == MoneyOutcome::Done && orders)
         orders->markSelectedRefunded(orderId);
     if (outcome == MoneyOutcome::Refused || outcome == MoneyOutcome::Unreachable) {
-        billNotice(QStringLiteral("Error"), response.message, "#FB8C00", true);
+        billNotice(QStringLiteral("Error"), end.message, "#FB8C00", true);
         co_return;
     }
     if (outcome == MoneyOutcome::Done)

@@ -6,6 +6,7 @@
 #include "Clock.h"
 #include "MoneyAct.h"
 #include "OrderPaymentRows.h"
+#include "OrderStates.h"
 #include "OrdersController.h"
 #include "QueuedPayments.h"
 #include "ReceiptUtils.h"
@@ -32,6 +33,14 @@ PaymentRoute paymentRoute(const QString& route)
         return { QStringLiteral("ONLINE"), QStringLiteral("online"),
             QStringLiteral("Online Payment Recorded Successfully") };
     return { QStringLiteral("CASH"), QStringLiteral("cash"), QStringLiteral("Cash Payment Recorded Successfully") };
+}
+
+// The route of a payment as it was sent (a queued one keeps its own).
+PaymentRoute paidRoute(const MoneyActEntry& act)
+{
+    if (!act.lines.isEmpty())
+        return { act.method, QStringLiteral("split"), QStringLiteral("Split Payment Recorded Successfully") };
+    return paymentRoute(act.method.toLower());
 }
 
 void paymentRecordedNotice(const QString& message)
@@ -66,7 +75,7 @@ OrderPaymentSection::OrderPaymentSection(
     : QObject(parent)
     , m_orders(orders)
     , m_peers(std::move(peers))
-    , m_recorder(orders, m_peers)
+    , m_recorder(m_peers->store)
 {
     if (m_orders)
         connect(m_orders, &OrdersController::selectedOrderChanged, this, &OrderPaymentSection::rebuild);
@@ -151,67 +160,59 @@ void OrderPaymentSection::reload(qint64 orderId)
         m_orders->fetchOrderDetails(orderId); // not waited for
 }
 
-QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::recordPayment(
-    PaymentAct act, QString transactionNo, QJsonArray payments)
+QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::recordPayment(PaymentAct act, QString prefix)
 {
     QPointer<OrderPaymentSection> self(this);
     QPointer<OrdersController> orders(m_orders);
-    auto recording = m_recorder.record(act.amountText, act.orderId, act.method, transactionNo, payments, act.waiting);
-    const QVariantMap result = co_await std::move(recording);
-    const MoneyOutcome outcome = MoneyAct::outcomeOf(result);
-    if (self) {
-        MoneyAct::settle(m_peers->store ? m_peers->store() : nullptr, transactionNo, outcome,
-            result.value(QStringLiteral("message")).toString());
-        // The card shows the queue and the ledger as the act left them.
-        rebuild();
+    const std::shared_ptr<const OrderActionPeers> peers = m_peers;
+    const bool dineIn = orders && orders->selectedOrder()
+        && orders->selectedOrder()->orderType == OrderTypeCode::DineIn;
+    MoneyActRequest request = MoneyActRecorder::payment(act.orderId, act.amountText, act.method, act.lines, peers->api);
+    request.makeKey = [prefix] { return MoneyAct::transactionNumber(prefix); };
+    if (peers->queuePaymentUpdate)
+        request.queue = m_recorder.paymentQueue(peers->queuePaymentUpdate);
+    auto recording = m_recorder.record(std::move(request));
+    const MoneyActEnd end = co_await std::move(recording);
+    // A paid dine-in order is closed and its table freed; one queued stays
+    // open until the sync engine sends it.
+    if (end.outcome == MoneyOutcome::Done && dineIn) {
+        if (ApiService* api = peers->api ? peers->api() : nullptr) {
+            auto closing = api->updateOrderStatus(act.orderId, 13);
+            const QVariantMap closed = co_await std::move(closing);
+            if (!closed.value(QStringLiteral("success")).toBool())
+                qWarning().noquote() << kPaymentTag
+                        + QStringLiteral("Payment recorded but failed to close order %1: %2")
+                              .arg(act.orderId)
+                              .arg(closed.value(QStringLiteral("message")).toString());
+        }
+        if (peers->reloadSections) {
+            auto reloading = peers->reloadSections();
+            co_await std::move(reloading);
+        }
     }
+    // The card shows the queue and the ledger as the act left them.
+    if (self)
+        rebuild();
+    const PaymentRoute r = paidRoute(end.act);
     // A payment queued the first time is told as the route's success; sent
     // again and still unanswered, it is told as waiting.
-    if (outcome == MoneyOutcome::Done || (outcome == MoneyOutcome::Queued && !act.waiting))
-        paymentRecordedNotice(act.done);
-    else if (outcome == MoneyOutcome::Queued)
-        paymentQueuedNotice(act.failName);
-    else if (outcome == MoneyOutcome::Unconfirmed)
-        paymentUnconfirmedNotice(act.failName);
+    if (end.outcome == MoneyOutcome::Done || (end.outcome == MoneyOutcome::Queued && !end.wasQueued))
+        paymentRecordedNotice(r.done);
+    else if (end.outcome == MoneyOutcome::Queued)
+        paymentQueuedNotice(r.name);
+    else if (end.outcome == MoneyOutcome::Unconfirmed)
+        paymentUnconfirmedNotice(r.name);
     // The buttons rest until the page shows how the order now stands.
-    if (orders && outcome != MoneyOutcome::Refused && outcome != MoneyOutcome::Unreachable) {
+    if (orders && end.outcome != MoneyOutcome::Refused && end.outcome != MoneyOutcome::Unreachable) {
         auto reloading = orders->fetchOrderDetails(act.orderId);
         co_await std::move(reloading);
     }
-    co_return PaymentEnd { outcome, result.value(QStringLiteral("message")).toString() };
-}
-
-bool OrderPaymentSection::adoptWaiting(PaymentAct& act, QString& transactionNo, QJsonArray& payments) const
-{
-    const std::optional<QVariantMap> update
-        = QueuedPayments::find(m_peers->store ? m_peers->store() : nullptr, act.orderId, act.amountText);
-    if (!update)
-        return false;
-    act.method = update->value(QStringLiteral("payment_method")).toString();
-    payments = QJsonArray::fromVariantList(update->value(QStringLiteral("payments")).toList());
-    act.lines = payments;
-    if (payments.isEmpty()) {
-        const PaymentRoute r = paymentRoute(act.method.toLower());
-        act.done = r.done;
-        act.failName = r.name;
-    } else {
-        act.done = QStringLiteral("Split Payment Recorded Successfully");
-        act.failName = QStringLiteral("split");
-    }
-    act.waiting = true;
-    transactionNo = update->value(QStringLiteral("transaction_no")).toString();
-    return true;
+    co_return PaymentEnd { end.outcome, end.message };
 }
 
 MoneyLedger OrderPaymentSection::ledger() const
 {
     return MoneyLedger(m_peers->store ? m_peers->store() : nullptr);
-}
-
-QString OrderPaymentSection::beginAct(const PaymentAct& act, const QString& prefix)
-{
-    return MoneyAct::keyOf(m_peers->store ? m_peers->store() : nullptr, QStringLiteral("payment"), act.orderId,
-        act.amountText, act.method, act.lines, [&prefix] { return MoneyAct::transactionNumber(prefix); });
 }
 
 bool OrderPaymentSection::withdraw(const QString& ref)
@@ -355,17 +356,13 @@ QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::singlePayment(
     QString route, qint64 orderId, double amount)
 {
     const PaymentRoute r = paymentRoute(route);
-    PaymentAct act { orderId, OrderPaymentRows::amountText(amount), r.method, r.done, r.name };
+    const PaymentAct act { orderId, OrderPaymentRows::amountText(amount), r.method };
     QPointer<OrderPaymentSection> self(this);
     auto asking = askAboutQueued(orderId, act.amountText, r.method, false, r.name);
     const QString choice = co_await std::move(asking);
     if (!self || choice == QLatin1String("cancel"))
         co_return PaymentEnd { MoneyOutcome::Refused, QStringLiteral("Nothing was sent"), true };
-    QString transactionNo;
-    QJsonArray payments;
-    if (!adoptWaiting(act, transactionNo, payments))
-        transactionNo = beginAct(act, r.method);
-    auto recording = recordPayment(act, transactionNo, payments);
+    auto recording = recordPayment(act, r.method);
     co_return co_await std::move(recording);
 }
 
@@ -386,12 +383,10 @@ QCoro::Task<> OrderPaymentSection::splitPayment(OrderDetails order)
     const QString choice = co_await std::move(asking);
     if (!self || choice == QLatin1String("cancel"))
         co_return;
-    PaymentAct waiting { order.id.value_or(0), OrderPaymentRows::amountText(*amount) };
-    QString waitingNo;
-    QJsonArray waitingLines;
-    if (adoptWaiting(waiting, waitingNo, waitingLines)) {
+    const PaymentAct act { order.id.value_or(0), OrderPaymentRows::amountText(*amount) };
+    if (QueuedPayments::find(m_peers->store ? m_peers->store() : nullptr, act.orderId, act.amountText)) {
         // The order's payment waits in the queue: no second division.
-        auto resending = recordPayment(waiting, waitingNo, waitingLines);
+        auto resending = recordPayment(act, QStringLiteral("SPLIT"));
         const PaymentEnd end = co_await std::move(resending);
         if (self && end.failed()) {
             qWarning().noquote() << kPaymentTag + failureLog + end.message;
@@ -404,17 +399,11 @@ QCoro::Task<> OrderPaymentSection::splitPayment(OrderDetails order)
     const QList<SplitPaymentLine> lines = co_await std::move(picking);
     if (!self || lines.isEmpty())
         co_return;
-    PaymentAct act { order.id.value_or(0), OrderPaymentRows::amountText(*amount),
-        SplitPayment::methodText(SplitPayment::dominant(lines)),
-        QStringLiteral("Split Payment Recorded Successfully"), QStringLiteral("split") };
+    PaymentAct split { act.orderId, act.amountText, SplitPayment::methodText(SplitPayment::dominant(lines)) };
     // The lines are part of the act: another division is another payment.
     for (const SplitPaymentLine& line : lines)
-        act.lines.append(line.toJson());
-    const QString transactionNo = beginAct(act, QStringLiteral("SPLIT"));
-    QJsonArray payments;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        payments.append(lines[i].toJson(transactionNo + QLatin1Char('_') + QString::number(i + 1)));
-    auto recording = recordPayment(act, transactionNo, payments);
+        split.lines.append(line.toJson());
+    auto recording = recordPayment(split, QStringLiteral("SPLIT"));
     const PaymentEnd end = co_await std::move(recording);
     if (!self || !end.failed())
         co_return;

@@ -2,10 +2,10 @@
 
 #include "DialogSlot.h"
 #include "MoneyAct.h"
+#include "MoneyActRecorder.h"
 #include "MoneyLedger.h"
 #include "OrderActionPeers.h"
 #include "OrderDetails.h"
-#include "OrderPaymentRecorder.h"
 #include "PaymentLinkController.h"
 #include "SplitPaymentController.h"
 
@@ -111,11 +111,7 @@ private:
         qint64 orderId = 0;
         QString amountText;
         QString method;
-        QString done; // the notice of a recorded payment
-        QString failName; // "cash" as the notices name it
         QJsonArray lines; // a split's division
-        bool waiting = false; // it waits in the local queue: a press sends it again
-        QString name() const { return MoneyAct::paymentAct(orderId, amountText, method, lines); }
     };
     struct PaymentEnd {
         MoneyOutcome outcome = MoneyOutcome::Refused;
@@ -127,14 +123,12 @@ private:
             return !cancelled && (outcome == MoneyOutcome::Refused || outcome == MoneyOutcome::Unreachable);
         }
     };
-    // Records the act under its key, tells its end and, when the back office
-    // may hold it, awaits the reload of the order.
-    QCoro::Task<PaymentEnd> recordPayment(PaymentAct act, QString transactionNo, QJsonArray payments = {});
-    // A payment of the act's order and amount waiting in the local queue
-    // becomes the act: its method, lines and key, never a second payment.
-    bool adoptWaiting(PaymentAct& act, QString& transactionNo, QJsonArray& payments) const;
-    // The act's key in the ledger: the open act's, else a new "<prefix>_<ms>".
-    QString beginAct(const PaymentAct& act, const QString& prefix);
+    // Records the act through the ledger (a payment of the order and amount
+    // waiting in the local queue is the act: its method, lines and key; a
+    // new act's key is "<prefix>_<ms>"), closes a paid dine-in order, tells
+    // its end and, when the back office may hold it, awaits the reload of
+    // the order.
+    QCoro::Task<PaymentEnd> recordPayment(PaymentAct act, QString prefix);
     MoneyLedger ledger() const;
     bool withdraw(const QString& ref);
     // A payment of the order and amount waits in the queue under another
@@ -149,7 +143,7 @@ private:
 
     QPointer<OrdersController> m_orders;
     std::shared_ptr<const OrderActionPeers> m_peers;
-    OrderPaymentRecorder m_recorder;
+    MoneyActRecorder m_recorder;
     std::optional<OrderDetails> m_order;
     QVariantMap m_card;
     QString m_paidNumber; // named in the notice of a payment seen online

@@ -13,8 +13,8 @@
 #include "Clock.h"
 #include "LocalOrderStore.h"
 #include "MoneyAct.h"
+#include "MoneyActRecorder.h"
 #include "OrderPayloadBuilder.h"
-#include "QueuedPayments.h"
 #include "SplitPayment.h"
 #include "DatabaseService.h"
 
@@ -527,71 +527,30 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundDraft(bool ca
 QCoro::Task<QVariantMap> PaymentController::recordExistingOrderPayment(
     QString amount, qint64 orderId, QString method, QString transactionNo, QJsonArray payments)
 {
-    QVariantMap answer { { QStringLiteral("success"), false },
-        { QStringLiteral("message"), QStringLiteral("The back-office client is not available") } };
     QPointer<PaymentController> self(this);
-    const std::function<DatabaseService*()> store = m_services.store;
-    const std::optional<QVariantMap> waiting
-        = QueuedPayments::find(store ? store() : nullptr, orderId, amount);
-    if (waiting) {
-        method = waiting->value(QStringLiteral("payment_method")).toString();
-        payments = QJsonArray::fromVariantList(waiting->value(QStringLiteral("payments")).toList());
-        transactionNo = waiting->value(QStringLiteral("transaction_no")).toString();
-    }
-    // The act lives in the ledger from its first try: an open act of the
-    // same payment keeps its key, and the sync engine's replay knows how it ended.
-    const QString given = transactionNo;
-    transactionNo = MoneyAct::keyOf(
-        store ? store() : nullptr, QStringLiteral("payment"), orderId, amount, method, payments, [&given] { return given; });
-    if (transactionNo != given) {
-        for (QJsonValueRef line : payments) {
-            QJsonObject entry = line.toObject();
-            const QString number = entry.value(QStringLiteral("transaction_no")).toString();
-            if (number.startsWith(given))
-                entry.insert(QStringLiteral("transaction_no"), transactionNo + number.mid(given.size()));
-            line = entry;
-        }
-    }
-    if (m_services.api) {
-        auto updating = m_services.api->updatePaymentStatus(
-            amount, { orderId }, method, QStringLiteral("success"), transactionNo, payments);
-        answer = co_await std::move(updating);
-        if (!self)
-            co_return answer;
-    }
-    if (MoneyAct::outcomeOf(answer) != MoneyOutcome::Unreachable)
-        MoneyAct::settle(store ? store() : nullptr, transactionNo, MoneyAct::outcomeOf(answer),
-            answer.value(QStringLiteral("message")).toString());
-    const QVariantMap queuedAnswer { { QStringLiteral("success"), true },
-        { QStringLiteral("message"), QStringLiteral("Payment queued (offline)") }, { MoneyAct::kQueued, true } };
-    if (answer.value(QStringLiteral("success")).toBool()) {
-        // Taken online: a queued copy replayed later would pay it twice.
-        if (const int dropped = QueuedPayments::drop(store ? store() : nullptr, transactionNo))
-            log(QStringLiteral("Payment %1 recorded online; %2 queued copy dropped").arg(transactionNo).arg(dropped));
+    const MoneyActRecorder recorder(m_services.store);
+    MoneyActRequest request = MoneyActRecorder::payment(
+        orderId, amount, method, payments, [api = QPointer<ApiService>(m_services.api)] { return api.data(); });
+    request.makeKey = [transactionNo] { return transactionNo; };
+    if (m_services.queuePaymentUpdate)
+        request.queue = recorder.paymentQueue(m_services.queuePaymentUpdate);
+    auto recording = recorder.record(std::move(request));
+    const MoneyActEnd end = co_await std::move(recording);
+    if (!self)
+        co_return end.result;
+    if (end.outcome == MoneyOutcome::Done) {
         auto closing = closeDineInOrderIfApplicable(orderId);
         co_await std::move(closing);
-        co_return answer;
+        co_return end.result;
     }
-    // Only a call that got no answer is queued: a refusal, whatever words
-    // its message holds, was seen by the back office.
-    if (!self || MoneyAct::outcomeOf(answer) != MoneyOutcome::Unreachable)
-        co_return answer;
-    if (waiting) {
-        // Still unanswered: it waits under its number as it was queued.
-        auto freeing = freeDineInTableLocallyIfApplicable();
-        co_await std::move(freeing);
-        co_return queuedAnswer;
-    }
-    if (!m_services.queuePaymentUpdate)
-        co_return answer;
-    // The replay sends this attempt's transaction number, so a lost answer is recorded once.
-    const QCborMap update = MoneyAct::queuedPaymentUpdate(orderId, amount, method, transactionNo, payments);
-    if (!m_services.queuePaymentUpdate(update))
-        co_return answer;
-    MoneyAct::settle(store ? store() : nullptr, transactionNo, MoneyOutcome::Queued);
+    if (end.outcome != MoneyOutcome::Queued)
+        co_return end.result;
+    // Queued, the table is free here; the sync engine closes the order when
+    // the payment lands.
     auto freeing = freeDineInTableLocallyIfApplicable();
     co_await std::move(freeing);
-    co_return queuedAnswer;
+    co_return QVariantMap { { QStringLiteral("success"), true },
+        { QStringLiteral("message"), QStringLiteral("Payment queued (offline)") }, { MoneyAct::kQueued, true } };
 }
 
 QCoro::Task<bool> PaymentController::payConfirmedSplitIfAny()

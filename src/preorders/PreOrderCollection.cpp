@@ -10,6 +10,7 @@
 #include "JsonRead.h"
 #include "LocalOrderService.h"
 #include "MoneyAct.h"
+#include "MoneyActRecorder.h"
 #include "MoneyLedger.h"
 #include "MoneyRounding.h"
 #include "PendingPreOrderUpdateQueue.h"
@@ -118,41 +119,66 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::collectBalance(
     // is not known, carry the same number: the back office can tell a
     // payment it already recorded.
     DatabaseService* store = ServiceRegistry::instance().find<DatabaseService>();
-    const QString amountText = QString::number(amount, 'f', 2);
-    const QString method = QString::number(paymentMethod);
-    const auto keyOfAct = [&] {
-        return MoneyAct::keyOf(store, QStringLiteral("balance"), orderId, amountText, method, {}, newClientOrderKey);
-    };
+    MoneyActRequest request;
+    request.kind = QStringLiteral("balance");
+    request.orderId = orderId;
+    request.amount = QString::number(amount, 'f', 2);
+    request.method = QString::number(paymentMethod);
+    // A collection under the cashier's own reference is an act of its own.
+    if (!reference.isEmpty())
+        request.act = MoneyActRecorder::nameOf(request) + QStringLiteral("|ref|") + reference;
+    request.makeKey = reference.isEmpty() ? std::function<QString()>(newClientOrderKey)
+                                          : std::function<QString()>([reference] { return reference; });
     // A queued collection a flush has replayed since was answered there: the
     // next one of the same amount is a payment of its own.
     if (reference.isEmpty()) {
         MoneyLedger ledger(store);
-        const QString kept = keyOfAct();
-        if (const std::optional<MoneyActEntry> act = ledger.find(kept);
-            act && act->state == MoneyActState::Queued && !PendingPreOrderUpdateQueue().holdsCollection(kept))
-            ledger.setState(kept, MoneyActState::Taken);
+        if (const std::optional<MoneyActEntry> act = ledger.openAct(MoneyActRecorder::nameOf(request));
+            act && act->state == MoneyActState::Queued && !PendingPreOrderUpdateQueue().holdsCollection(act->key))
+            ledger.setState(act->key, MoneyActState::Taken);
     }
-    const QString transactionNo = reference.isEmpty() ? keyOfAct() : reference;
-    const QJsonObject body = collectionBody(amount, paymentMethod, transactionNo);
-    ChangeAnswer answer
-        = co_await postChange(orderId, QStringLiteral("/collect-balance"), body, true, kCollectTimeoutMs);
-    if (!self)
-        co_return std::nullopt;
-    // A 200 is the back office's yes, whatever its body.
-    if (answer.how == Answered::Failed && answer.status == 200)
-        answer.how = Answered::Taken;
+    ChangeAnswer answer;
+    request.send = [this, &answer, orderId, amount, paymentMethod](MoneyActEntry act) -> QCoro::Task<QVariantMap> {
+        answer = co_await postChange(orderId, QStringLiteral("/collect-balance"),
+            collectionBody(amount, paymentMethod, act.key), true, kCollectTimeoutMs);
+        // A 200 is the back office's yes, whatever its body.
+        if (answer.how == Answered::Failed && answer.status == 200)
+            answer.how = Answered::Taken;
+        QVariantMap result { { QStringLiteral("success"), answer.how == Answered::Taken },
+            { QStringLiteral("message"), collectMessageOr(answer.body, answer.error) },
+            { QStringLiteral("isConnectivityError"), answer.how == Answered::Offline },
+            { MoneyAct::kHttpStatus, answer.status } };
+        if (answer.how == Answered::Failed)
+            result.insert(MoneyAct::kOutcomeUnknown, true);
+        co_return result;
+    };
     // Offline, it waits in the pre-order queue under its key.
-    MoneyAct::settle(ServiceRegistry::instance().find<DatabaseService>(), transactionNo,
-        answer.how == Answered::Taken                 ? MoneyOutcome::Done
-            : answer.how == Answered::Failed          ? MoneyOutcome::Unconfirmed
-            : answer.how == Answered::Offline         ? MoneyOutcome::Queued
-                                                      : MoneyOutcome::Refused);
     std::optional<OrderDetails> result;
     QString failure;
-    switch (answer.how) {
-    case Answered::Taken: {
-        // Taken online: a copy queued by an earlier press must not go again.
-        PendingPreOrderUpdateQueue().dropCollection(transactionNo);
+    std::optional<QJsonObject> cached;
+    request.queue = [&, self](const MoneyActEntry& act) {
+        // Gone meanwhile: nothing here can keep it, and the key stays for the retry.
+        if (!self)
+            return false;
+        qWarning().noquote() << kCollectTag
+                + QStringLiteral("collectBalance offline — queuing for sync: ") + answer.error;
+        try {
+            cached = queueOffline(orderId, kCollectAction, collectionBody(amount, paymentMethod, act.key),
+                answer.expectedUpdatedAt, QJsonObject());
+            return true;
+        } catch (const std::exception& e) {
+            failure = QString::fromStdString(e.what());
+        }
+        return false;
+    };
+    // Taken online: a copy queued by an earlier press must not go again.
+    request.unqueue = [](const QString& key) { PendingPreOrderUpdateQueue().dropCollection(key); };
+    const MoneyActEnd end = co_await MoneyActRecorder([] { return ServiceRegistry::instance().find<DatabaseService>(); })
+                                .record(std::move(request));
+    if (!self)
+        co_return std::nullopt;
+    switch (end.outcome) {
+    case MoneyOutcome::Done: {
         const QJsonObject data = answer.body.value(QLatin1String("data")).toObject();
         QString unread;
         result = OrderDetails::fromJson(data, &unread);
@@ -170,31 +196,25 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::collectBalance(
             co_return result;
         break;
     }
-    case Answered::Conflict:
-        co_await showConflict(answer.body);
+    case MoneyOutcome::Refused:
+        if (answer.how == Answered::Conflict)
+            co_await showConflict(answer.body);
+        else
+            showCollectNotice(QStringLiteral("Error"),
+                collectMessageOr(answer.body, QStringLiteral("Failed to collect balance")));
         break;
-    case Answered::Refused:
-        showCollectNotice(QStringLiteral("Error"),
-            collectMessageOr(answer.body, QStringLiteral("Failed to collect balance")));
-        break;
-    case Answered::Offline:
-        qWarning().noquote() << kCollectTag
-                + QStringLiteral("collectBalance offline — queuing for sync: ") + answer.error;
-        try {
-            const std::optional<QJsonObject> cached
-                = queueOffline(orderId, kCollectAction, body, answer.expectedUpdatedAt, QJsonObject());
-            if (cached) {
-                const QJsonObject shown = applyPendingUpdates(*cached, orderId);
-                result = OrderDetails::fromJson(shown, &failure);
-                if (result && PreOrderRows::settled(result->balanceDue.value_or(0)))
-                    printFinalBill(shown, paymentMethod); // not waited for
-            }
-        } catch (const std::exception& e) {
-            failure = QString::fromStdString(e.what());
+    case MoneyOutcome::Queued:
+        if (cached) {
+            const QJsonObject shown = applyPendingUpdates(*cached, orderId);
+            result = OrderDetails::fromJson(shown, &failure);
+            if (result && PreOrderRows::settled(result->balanceDue.value_or(0)))
+                printFinalBill(shown, paymentMethod); // not waited for
         }
         break;
-    case Answered::Failed:
-        failure = answer.error;
+    case MoneyOutcome::Unreachable:
+    case MoneyOutcome::Unconfirmed:
+        if (failure.isEmpty())
+            failure = end.message.isEmpty() ? QStringLiteral("no answer") : end.message;
         break;
     }
     if (!failure.isEmpty()) {

@@ -6,10 +6,14 @@
 #include "AppSnackbar.h"
 #include "CartController.h"
 #include "ClientOrderKey.h"
+#include "DatabaseService.h"
 #include "MoneyAct.h"
+#include "MoneyActRecorder.h"
+#include "MoneyLedger.h"
 #include "Preferences.h"
 #include "ReturnCodes.h"
 #include "ReturnItemSheetController.h"
+#include "ServiceRegistry.h"
 #include "StoredCartKeys.h"
 
 #include <QJsonArray>
@@ -29,7 +33,6 @@ ReturnController::ReturnController(ApiService* api, CartController* cart, QObjec
     : QObject(parent)
     , m_api(api)
     , m_cart(cart)
-    , m_keys(Preferences::instance(), ReturnKeysPreference)
 {
     // A return's key and bill belong to the cart's return lines: they leave
     // with them.
@@ -193,10 +196,31 @@ QCoro::Task<bool> ReturnController::submit(QString returnType)
     // answer that never came, or could not be read, carries the same key.
     const QString actName
         = QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(body)).toJson(QJsonDocument::Compact));
-    const QString key = m_keys.keyFor(actName, newClientOrderKey);
-    body.insert(QStringLiteral("client_return_key"), key);
-
+    const std::function<DatabaseService*()> store = [] { return ServiceRegistry::instance().find<DatabaseService>(); };
+    MoneyActRequest request;
+    request.kind = QStringLiteral("return");
+    request.act = QStringLiteral("return|") + MoneyAct::digest(actName);
+    request.orderId = bill ? bill->id : 0;
+    // A key the previous build kept for this return is still its key.
+    request.makeKey = [actName] {
+        return MoneyAct::storedKey(Preferences::instance(), ReturnKeysPreference, actName).value_or(newClientOrderKey());
+    };
+    ApiResponse answer;
+    request.send = [api = m_api, body, &answer](MoneyActEntry act) -> QCoro::Task<QVariantMap> {
+        QVariantMap sent = body;
+        sent.insert(QStringLiteral("client_return_key"), act.key);
+        answer = co_await api->processReturn(sent);
+        co_return MoneyActRecorder::resultOf(answer);
+    };
     QPointer<ReturnController> self(this);
+    // The lines leave the stored cart before the key: a restart in between
+    // must not find them without their key and send them again as new.
+    request.beforeTaken = [self] {
+        if (self && self->m_cart) {
+            self->m_cart->clearReturnItems();
+            self->m_cart->saveCartToStorage();
+        }
+    };
     m_submitting = true;
     emit submittingChanged();
     // The submit rests until the cashier sees where the return stands.
@@ -206,12 +230,13 @@ QCoro::Task<bool> ReturnController::submit(QString returnType)
             emit self->submittingChanged();
         }
     });
-    const ApiResponse answer = co_await m_api->processReturn(body);
+    auto recording = MoneyActRecorder(store).record(std::move(request));
+    const MoneyActEnd end = co_await std::move(recording);
+    if (MoneyLedger(store()).find(end.act.key))
+        MoneyAct::dropStoredKey(Preferences::instance(), ReturnKeysPreference, actName);
     if (!self)
         co_return false;
-    const MoneyOutcome outcome = MoneyAct::outcomeOf(answer);
-    if (outcome == MoneyOutcome::Refused)
-        m_keys.settle(actName, outcome);
+    const MoneyOutcome outcome = end.outcome;
     if (outcome == MoneyOutcome::Unconfirmed) {
         AppSnackbar::instance().showSolid(QStringLiteral("warning"), QStringLiteral("Not confirmed"),
             QStringLiteral("The return may have been recorded. The bill is looked up again before any retry."),
@@ -233,14 +258,7 @@ QCoro::Task<bool> ReturnController::submit(QString returnType)
     if (!error.isEmpty())
         reportUnreadable(error);
     emit resultChanged();
-    // The lines leave the stored cart before the key: a restart in between
-    // must not find them without their key and send them again as new.
-    if (m_cart) {
-        m_cart->clearReturnItems();
-        m_cart->saveCartToStorage();
-    }
     forgetBill();
-    m_keys.settle(actName, outcome);
     co_return true;
 }
 

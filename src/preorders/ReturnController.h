@@ -45,7 +45,8 @@ class ReturnController : public QObject {
 public:
     static constexpr qint64 kLoadedNoticeMs = 4000;
     static constexpr qint64 kErrorNoticeMs = 3000;
-    // The preference that keeps the keys of returns sent and not yet answered.
+    // The preference where the previous build kept the keys of returns sent
+    // and not yet answered: read once, the ledger keeps them now.
     static inline const QString ReturnKeysPreference = QStringLiteral("cart_return_keys");
     // The preference that keeps the bill the cart's return lines came from.
     static inline const QString ReturnBillPreference = QStringLiteral("cart_return_bill");
@@ -131,7 +132,6 @@ private:
     QString m_orderNotes;
     std::optional<SaleReturnResult> m_lastResult;
     bool m_submitting = false;
-    MoneyActKeys m_keys; // the client keys of returns sent and not yet answered, kept on disk
     bool m_lookupOpen = false;
     bool m_exchange = false;
     QPointer<ReturnItemSheetController> m_sheet;

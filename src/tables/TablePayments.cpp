@@ -7,6 +7,7 @@
 #include "FloorNotices.h"
 #include "LocalOrderService.h"
 #include "MoneyAct.h"
+#include "MoneyActRecorder.h"
 #include "MoneyRounding.h"
 #include "PrinterProvider.h"
 #include "QueuedPayments.h"
@@ -117,39 +118,22 @@ QCoro::Task<> TablePayments::recordPayment(
 {
     const CurrentOrder order = *table.currentOrder;
     QPointer<TablePayments> self(this);
-    const QString amount = amountText(order.total);
-    auto* db = ServiceRegistry::instance().find<DatabaseService>();
+    if (!ServiceRegistry::instance().find<ApiService>())
+        throw std::runtime_error("no back-office client");
+    const MoneyActRecorder recorder([] { return ServiceRegistry::instance().find<DatabaseService>(); });
     // A payment of the order for its total waiting in the queue is this
     // act: sent again as it was queued, never queued a second time.
-    const std::optional<QVariantMap> waiting = QueuedPayments::find(db, order.id, amount);
-    if (waiting) {
-        method = waiting->value(QStringLiteral("payment_method")).toString();
-        payments = QJsonArray::fromVariantList(waiting->value(QStringLiteral("payments")).toList());
-        transactionNo = waiting->value(QStringLiteral("transaction_no")).toString();
-    }
-    // The cashier's retry of a payment that was not answered, or not
-    // confirmed, is the same payment under the same number.
-    if (transactionNo.isEmpty())
-        transactionNo = MoneyAct::keyOf(db, QStringLiteral("payment"), order.id, amount, method, payments,
-            [&] { return MoneyAct::transactionNumber(method); });
-    auto* api = ServiceRegistry::instance().find<ApiService>();
-    if (!api)
-        throw std::runtime_error("no back-office client");
-    // Built apart from the co_await: a braced list there trips GCC 12.
-    QList<qint64> orderIds;
-    orderIds.append(order.id);
-    const QVariantMap answer = co_await api->updatePaymentStatus(
-        amount, orderIds, method, QStringLiteral("success"), transactionNo, payments);
+    MoneyActRequest request = MoneyActRecorder::payment(order.id, amountText(order.total), method, payments,
+        [] { return ServiceRegistry::instance().find<ApiService>(); });
+    const QString prefix = payments.isEmpty() ? method : QStringLiteral("SPLIT");
+    request.makeKey = [transactionNo, prefix] {
+        return transactionNo.isEmpty() ? MoneyAct::transactionNumber(prefix) : transactionNo;
+    };
+    // The sync engine closes the order when the queued payment lands.
+    request.queue = recorder.paymentQueue();
+    const MoneyActEnd end = co_await recorder.record(std::move(request));
     const QString recorded = QStringLiteral("Payment recorded for ") + table.name;
-    const MoneyOutcome outcome = MoneyAct::outcomeOf(answer);
-    if (outcome != MoneyOutcome::Unreachable)
-        MoneyAct::settle(ServiceRegistry::instance().find<DatabaseService>(), transactionNo, outcome,
-            answer.value(QStringLiteral("message")).toString());
-    if (outcome == MoneyOutcome::Done) {
-        // Taken online: its queued copy must never be replayed.
-        if (const int dropped = QueuedPayments::drop(ServiceRegistry::instance().find<DatabaseService>(), transactionNo))
-            qInfo().noquote() << kPaymentsTag << "payment" << transactionNo << "recorded online;" << dropped
-                              << "queued copy dropped";
+    if (end.outcome == MoneyOutcome::Done) {
         if (auto* client = ServiceRegistry::instance().find<ApiService>()) {
             const QVariantMap closed = co_await client->updateOrderStatus(order.id, 13);
             if (!closed.value(QStringLiteral("success")).toBool())
@@ -157,44 +141,23 @@ QCoro::Task<> TablePayments::recordPayment(
                                   << closed.value(QStringLiteral("message")).toString();
         }
         FloorNotices::paymentSuccess(recorded);
-        if (self && m_peers.reload)
-            co_await m_peers.reload();
-        co_return;
-    }
-    if (outcome == MoneyOutcome::Unconfirmed) {
+    } else if (end.outcome == MoneyOutcome::Unconfirmed) {
         FloorNotices::paymentUnconfirmed(table.name);
-        if (self && m_peers.reload)
-            co_await m_peers.reload();
-        co_return;
-    }
-    // Only a call that got no answer is queued: a refusal, whatever words
-    // its message holds, was seen by the back office. The sync engine closes
-    // the order when the queued payment lands.
-    db = ServiceRegistry::instance().find<DatabaseService>();
-    if (outcome == MoneyOutcome::Unreachable && waiting) {
+    } else if (end.outcome == MoneyOutcome::Queued) {
+        auto* db = ServiceRegistry::instance().find<DatabaseService>();
+        if (!end.wasQueued && db) {
+            const BoxResult<bool> freed = db->setDiningTableOccupiedLocally(table.id, false);
+            if (!freed.error.isEmpty())
+                qWarning().noquote() << kPaymentsTag << "table" << table.id
+                                     << "not freed in the cache:" << freed.error;
+        }
         FloorNotices::paymentQueued(table.name);
-        if (self && m_peers.reload)
-            co_await m_peers.reload();
+    } else {
+        FloorNotices::paymentError(end.message.isEmpty() ? QStringLiteral("Failed to record payment") : end.message);
         co_return;
     }
-    if (outcome == MoneyOutcome::Unreachable && db) {
-        // The order page's form of the queued update: the sync engine reads one form.
-        const BoxResult<QString> queued = db->savePendingPaymentRecord(
-            MoneyAct::queuedPaymentUpdate(order.id, amount, method, transactionNo, payments));
-        if (!queued.error.isEmpty())
-            throw std::runtime_error(queued.error.toStdString());
-        MoneyAct::settle(db, transactionNo, MoneyOutcome::Queued);
-        const BoxResult<bool> freed = db->setDiningTableOccupiedLocally(table.id, false);
-        if (!freed.error.isEmpty())
-            qWarning().noquote() << kPaymentsTag << "table" << table.id
-                                 << "not freed in the cache:" << freed.error;
-        FloorNotices::paymentQueued(table.name);
-        if (self && m_peers.reload)
-            co_await m_peers.reload();
-        co_return;
-    }
-    const QString message = answer.value(QStringLiteral("message")).toString();
-    FloorNotices::paymentError(message.isEmpty() ? QStringLiteral("Failed to record payment") : message);
+    if (self && m_peers.reload)
+        co_await m_peers.reload();
 }
 
 QCoro::Task<> TablePayments::markTablePaidSplit(TableModel table)
@@ -214,13 +177,8 @@ QCoro::Task<> TablePayments::markTablePaidSplit(TableModel table)
     const std::optional<QList<SplitPaymentLine>> lines = co_await m_peers.pickSplit(collected);
     if (!self || !lines || lines->isEmpty())
         co_return;
-    const QString method = splitMethodText(*lines);
     // The act is its division; the lines' own numbers come from its key.
-    const QString transactionNo = MoneyAct::keyOf(ServiceRegistry::instance().find<DatabaseService>(),
-        QStringLiteral("payment"), table.currentOrder->id, amountText(table.currentOrder->total), method,
-        splitEntries(*lines, QString()), [] { return MoneyAct::transactionNumber(QStringLiteral("SPLIT")); });
-    co_await markTablePaid(
-        std::move(table), method, splitEntries(*lines, transactionNo), transactionNo);
+    co_await markTablePaid(std::move(table), splitMethodText(*lines), splitEntries(*lines, QString()));
 }
 
 QCoro::Task<std::optional<QVariantMap>> TablePayments::billData(const CurrentOrder& order)

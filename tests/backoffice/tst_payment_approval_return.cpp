@@ -1,7 +1,14 @@
 #include "ApiService.h"
 #include "ApprovalRequest.h"
 #include "BackOfficeTestKit.h"
+#include "MoneyAct.h"
 #include "OrderCalls.h"
+
+#include <functional>
+
+// How a call that moves money ended, as its screen reads it.
+using MoneyCall = std::function<MoneyOutcome(ApiService&)>;
+Q_DECLARE_METATYPE(MoneyCall)
 
 // Payment collection, manager approvals and sale returns against a fake
 // back office.
@@ -299,6 +306,57 @@ private slots:
         QCOMPARE(r.isConnectivityError, QTest::currentDataTag() == QLatin1String("no answer"));
         QCOMPARE(r.outcomeUnknown, QTest::currentDataTag() == QLatin1String("200 that cannot be read"));
         QCOMPARE(fake().requests().first().json().value("return_type"), QJsonValue("return"));
+    }
+
+    // An answer the terminal could not read, or a server error, says nothing
+    // of whether the money moved: never a refusal (which would let a retry
+    // go as a new act), always an unknown outcome. Only a readable no from
+    // the back office is a refusal.
+    void moneyCallsTellAnUnreadableOrServerErrorAsUnknown_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<MoneyCall>("call");
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<MoneyOutcome>("outcome");
+        const MoneyCall payment = [](ApiService& a) {
+            return MoneyAct::outcomeOf(run(a.updatePaymentStatus("450.0", { 812 }, "CASH", "success", "CASH_1")));
+        };
+        const MoneyCall refund = [](ApiService& a) { return MoneyAct::outcomeOf(run(a.processRefund("812", "R-1"))); };
+        const MoneyCall saleReturn = [](ApiService& a) {
+            return MoneyAct::outcomeOf(run(a.processReturn({ { "order_id", 5 }, { "return_type", "return" } })));
+        };
+        const struct {
+            const char* name;
+            const char* path;
+            MoneyCall call;
+        } calls[] = { { "payment", "/frontend/customer/order/payment-update", payment },
+            { "refund", "/pos/orders/{id}/process-refund", refund }, { "return", "/pos/returns", saleReturn } };
+        const struct {
+            const char* name;
+            FakeResponse answer;
+            MoneyOutcome outcome;
+        } answers[] = {
+            { "500 page", raw(500, "<html>Internal Server Error</html>", "text/html"), MoneyOutcome::Unconfirmed },
+            { "502 empty", raw(502, ""), MoneyOutcome::Unconfirmed },
+            { "503 with a message", raw(503, R"({"status":false,"success":false,"message":"Busy"})"),
+                MoneyOutcome::Unconfirmed },
+            { "200 page", raw(200, "<html>ok</html>", "text/html"), MoneyOutcome::Unconfirmed },
+            { "422 no", raw(422, R"({"status":false,"success":false,"message":"Amount does not match"})"),
+                MoneyOutcome::Refused },
+        };
+        for (const auto& c : calls) {
+            for (const auto& a : answers)
+                QTest::addRow("%s, %s", c.name, a.name) << QString::fromLatin1(c.path) << c.call << a.answer << a.outcome;
+        }
+    }
+    void moneyCallsTellAnUnreadableOrServerErrorAsUnknown()
+    {
+        QFETCH(QString, path);
+        QFETCH(MoneyCall, call);
+        QFETCH(FakeResponse, answer);
+        fake().on("POST", path, answer);
+        QTEST(call(api), "outcome");
+        QCOMPARE(fake().requests().size(), 1);
     }
 
     // The back office reads the members in this order, the lines' too.

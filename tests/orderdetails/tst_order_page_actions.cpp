@@ -489,8 +489,14 @@ private slots:
             = FakeResponse::json({ { "applied", false }, { "message", "Payment gateway connection timed out" } });
         QTest::newRow("not applied, naming a time-out")
             << notApplied << notApplied << failed << 0 << 0 << failed << 0 << false;
+        // A server error says nothing of what was done before it.
         const FakeResponse serverError = FakeResponse::failure(503, "Service Unavailable");
-        QTest::newRow("server error page") << serverError << serverError << failed << 0 << 0 << failed << 0 << false;
+        QTest::newRow("server error") << serverError << serverError << unconfirmed << 0 << 1 << unconfirmed << 0 << true;
+        FakeResponse gatewayPage = FakeResponse::failure(502, "");
+        gatewayPage.body = "<html>Bad Gateway</html>";
+        gatewayPage.contentType = "text/html";
+        QTest::newRow("unreadable gateway page")
+            << gatewayPage << gatewayPage << unconfirmed << 0 << 1 << unconfirmed << 0 << true;
         QTest::newRow("dropped connection queues once") << dropped << dropped << ok << 1 << 1 << stillQueued << 1 << true;
         QTest::newRow("queued, then taken online") << dropped << recorded << ok << 1 << 1 << ok << 0 << true;
         QTest::newRow("time-out is not confirmed") << silent << recorded << unconfirmed << 0 << 1 << ok << 0 << true;
@@ -714,6 +720,54 @@ private slots:
         const QString second = posts(path).last().json().value("transaction_no").toString();
         QVERIFY(second.startsWith("CASH_"));
         QVERIFY(second != first);
+    }
+
+    // The cashier leaves the page while the act is on its way: the act still
+    // ends in the ledger as the back office answered, so neither the sync
+    // engine nor the page opened again takes it for one still open.
+    void anActEndsInTheLedgerAfterItsPageHasGone_data()
+    {
+        QTest::addColumn<bool>("refund");
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<MoneyActState>("state");
+        FakeResponse taken = FakeResponse::json({ { "status", true } });
+        FakeResponse refused = FakeResponse::failure(422, "Declined");
+        taken.held = refused.held = true;
+        QTest::newRow("payment taken") << false << taken << MoneyActState::Taken;
+        QTest::newRow("payment refused") << false << refused << MoneyActState::Refused;
+        QTest::newRow("refund taken") << true << taken << MoneyActState::Taken;
+        QTest::newRow("refund refused") << true << refused << MoneyActState::Refused;
+    }
+    void anActEndsInTheLedgerAfterItsPageHasGone()
+    {
+        QFETCH(bool, refund);
+        QFETCH(FakeResponse, answer);
+        QFETCH(MoneyActState, state);
+        open(refund ? actionsOrder({ { "status", 16 }, { "payment_status", 5 } }) : actionsOrder());
+        const QString path = refund ? QStringLiteral("/pos/orders/%1/process-refund").arg(kActionsOrderId)
+                                    : QStringLiteral("/frontend/customer/order/payment-update");
+        rig.fake->on("POST", path, answer);
+        {
+            OrderDetailsPage page(orders, {});
+            OrderBillActions bills(orders, peers);
+            OrderPaymentSection section(orders, peers);
+            bills.attach(&page);
+            if (refund) {
+                page.requestAction("Process Refund");
+                bills.answerRefund(true);
+            } else {
+                section.payNow();
+                section.choose("cash");
+                clock->advance(OrderPaymentSection::dialogCloseMs);
+            }
+            QTRY_COMPARE(posts(path).size(), 1);
+        }
+        rig.fake->releaseHeld();
+        const MoneyLedger ledger(&printing->db.db);
+        const QString kind = refund ? QStringLiteral("refund") : QStringLiteral("payment");
+        QTRY_VERIFY(ledger.latest(kActionsOrderId, kind) && ledger.latest(kActionsOrderId, kind)->state == state);
+        QCOMPARE(ledger.latest(kActionsOrderId, kind)->key,
+            posts(path).first().json().value(refund ? "client_refund_key" : "transaction_no").toString());
     }
 
     // A payment or a refund rests until the page has reloaded the order, so
@@ -1088,6 +1142,7 @@ private slots:
                                      << true;
         QTest::newRow("time-out") << silent << unconfirmed << 1 << true;
         QTest::newRow("unreadable 200") << unreadable << unconfirmed << 1 << true;
+        QTest::newRow("server error") << FakeResponse::failure(500, "Internal Server Error") << unconfirmed << 1 << true;
         // The reload still reads it paid: a second press is the same refund.
         QTest::newRow("initiated") << FakeResponse::json({})
                                    << "Refund Initiated / Refund has been initiated successfully" << 1 << true;

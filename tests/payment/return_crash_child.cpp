@@ -14,14 +14,16 @@
 // child is the terminal started again: the cashier presses "Process Return"
 // for the return lines the cart brought back. It prints "LINES <n>" (the
 // return lines in the cart before the press), then "recorded" or "FAILED",
-// then "KEPT <keys> <bills>": what is still kept of the return.
+// then "KEPT <open acts> <bills>": what is still kept of the return.
 #include "ApiService.h"
 #include "AppPaths.h"
 #include "CartActionsController.h"
 #include "CartActionsWiring.h"
 #include "CartController.h"
 #include "CrashChildOptions.h"
+#include "DatabaseService.h"
 #include "DotEnv.h"
+#include "MoneyLedger.h"
 #include "Preferences.h"
 #include "ReturnController.h"
 #include "ReturnItemSheetController.h"
@@ -99,6 +101,7 @@ int main(int argc, char* argv[])
     ServiceRegistry& registry = ServiceRegistry::instance();
     DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(child.office()));
     registry.put(new ApiService);
+    auto* database = registry.put(new DatabaseService);
     Preferences& preferences = Preferences::instance();
     SecureAppStorage::instance().initialize();
     StoreInfoManager::saveStoreInfo(QJsonObject { { "tenantId", 1 }, { "branchId", 3 },
@@ -122,8 +125,9 @@ int main(int argc, char* argv[])
     out << "LINES " << returnLinesIn(*cart) << Qt::endl;
     const bool recorded = processReturn(*actions, *returns);
     out << (recorded ? "recorded" : "FAILED") << Qt::endl;
-    out << "KEPT " << preferences.getObject(ReturnController::ReturnKeysPreference).size() << ' '
-        << (preferences.contains(ReturnController::ReturnBillPreference) ? 1 : 0) << Qt::endl;
+    const QList<MoneyActEntry> acts = MoneyLedger(database).forOrder(7001, QStringLiteral("return"));
+    out << "KEPT " << std::count_if(acts.begin(), acts.end(), [](const MoneyActEntry& act) { return act.isOpen(); })
+        << ' ' << (preferences.contains(ReturnController::ReturnBillPreference) ? 1 : 0) << Qt::endl;
     registry.reset();
     return recorded ? 0 : 1;
 }

@@ -488,8 +488,9 @@ private slots:
     }
 
     // An unclear failure (a server error page after the back office may
-    // have recorded the payment): the cashier reads a plain text, and the
-    // retry by the other method records the same transaction.
+    // have recorded the payment): the cashier is told it may have been
+    // recorded, and the retry by the other method records the same
+    // transaction.
     void aRetryByAnotherMethodKeepsTheTransactionNumber_data()
     {
         QTest::addColumn<bool>("firstCash");
@@ -509,7 +510,8 @@ private slots:
         auto& payment = f.makeController();
         auto first = firstCash ? payment.handleCashPayment() : payment.handleCardPayment();
         QCOMPARE(QCoro::waitFor(std::move(first)), PaymentController::Outcome::Failed);
-        QCOMPARE(AppSnackbar::instance().message(), "Invalid server response. Please try again.");
+        QCOMPARE(AppSnackbar::instance().message(),
+            "The payment may have been recorded. Check the order before collecting again.");
         QCOMPARE(f.cart.clears, 0);
         f.clock.advance(2000);
         f.office.on("POST", "/frontend/customer/order/payment-update",

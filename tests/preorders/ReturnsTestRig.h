@@ -6,9 +6,12 @@
 #include "AppSnackbar.h"
 #include "BackOfficeTestKit.h"
 #include "CartController.h"
+#include "DatabaseService.h"
 #include "DemoReturns.h"
 #include "Preferences.h"
+#include "MoneyLedger.h"
 #include "ReturnController.h"
+#include "ServiceRegistry.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -22,6 +25,7 @@ struct ReturnsTestRig {
     std::unique_ptr<ApiService> api;
     std::unique_ptr<CartController> cart;
     std::unique_ptr<ReturnController> returns;
+    DatabaseService* db = nullptr;
 
     bool start()
     {
@@ -29,6 +33,8 @@ struct ReturnsTestRig {
             return false;
         DemoReturns::seed(*office.fake);
         forgetStoredCart();
+        // The money-act ledger keeps the return's key.
+        db = ServiceRegistry::instance().put(new DatabaseService);
         api = std::make_unique<ApiService>();
         startCart();
         returns = std::make_unique<ReturnController>(api.get(), cart.get());
@@ -40,11 +46,19 @@ struct ReturnsTestRig {
         returns.reset();
         cart.reset();
         api.reset();
+        ServiceRegistry::instance().reset();
+        DatabaseService().closeDatabase();
+        db = nullptr;
         office.stop();
         forgetStoredCart();
         AppSnackbar::instance().reset();
     }
     FakeBackOffice& fake() { return *office.fake; }
+    // The latest return of the bill in the ledger.
+    std::optional<MoneyActEntry> returnAct(qint64 billId) const
+    {
+        return MoneyLedger(db).latest(billId, QStringLiteral("return"));
+    }
     // The terminal started again: only what is on disk is left of the cart
     // and the return.
     void restart()

@@ -668,6 +668,10 @@ private slots:
         QTest::newRow("200 that is not JSON") << page << true << QString() << false;
         QTest::newRow("gateway page") << errorPage << false << "Could not collect the balance. Please try again."
                                       << true;
+        // A server error says nothing of what was done before it: not a no.
+        QTest::newRow("server error with a message")
+            << FakeResponse::json({ { "message", "Database unavailable" } }, 503) << false
+            << "Could not collect the balance. Please try again." << true;
         QTest::newRow("refused") << FakeResponse::json({ { "message", "Closed" } }, 422) << false << "Closed" << false;
     }
     void collectOutcomes()

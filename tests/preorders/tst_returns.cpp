@@ -8,6 +8,8 @@
 #include "ReturnItemSheetController.h"
 #include "ReturnsTestRig.h"
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -614,7 +616,10 @@ private slots:
         }
         QVERIFY(!run(std::move(submitting)));
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Not confirmed"));
-        QVERIFY(Preferences::instance().contains(ReturnController::ReturnKeysPreference));
+        // The key is on disk in the ledger, open, under the number sent.
+        const std::optional<MoneyActEntry> open = rig.returnAct(7001);
+        QVERIFY(open && open->isOpen());
+        QCOMPARE(open->key, rig.fake().requestsTo(path).first().json().value("client_return_key").toString());
 
         DemoReturns::seed(rig.fake()); // refuses a return to any other bill
         if (restarted) {
@@ -632,11 +637,39 @@ private slots:
         QCOMPARE(sent.last().json().value("items"), sent.first().json().value("items"));
         // Recorded: the next return of these lines is a new one, and a
         // restart brings none of it back.
-        QVERIFY(!Preferences::instance().contains(ReturnController::ReturnKeysPreference));
+        QCOMPARE(rig.returnAct(7001)->state, MoneyActState::Taken);
         QVERIFY(!Preferences::instance().contains(ReturnController::ReturnBillPreference));
         rig.restart();
         QCOMPARE(rig.returnLines(), 0);
     }
+    // The previous build kept a return's key in the preferences: the first
+    // press after the update sends that key, and from then on the ledger
+    // holds it and the preference has let it go.
+    void aKeyThePreviousBuildKeptIsReused()
+    {
+        const QString path = QStringLiteral("/pos/returns");
+        QVERIFY(lookUpDemoBill());
+        returns().confirmReturnSelection({ returns().orderSummary()->items.first() });
+        rig.fake().on("POST", path, unreadablePage());
+        QVERIFY(!run(returns().submit("return")));
+        // As the previous build left it: the key in the preferences, by the
+        // digest of the return's body, and no ledger.
+        QJsonObject body = rig.fake().requestsTo(path).first().json();
+        body.remove("client_return_key");
+        const QByteArray act = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        const QString digest = QString::fromLatin1(QCryptographicHash::hash(act, QCryptographicHash::Sha256).toHex());
+        QVERIFY(Preferences::instance().setValue(
+            ReturnController::ReturnKeysPreference, QJsonObject { { digest, QStringLiteral("kept-by-last-build") } }));
+        QVERIFY((*rig.db->openBox(MoneyLedger::kBox))->clear());
+
+        DemoReturns::seed(rig.fake());
+        QVERIFY(lookUpDemoBill());
+        QVERIFY(run(returns().submit("return")));
+        QCOMPARE(rig.fake().requestsTo(path).last().json().value("client_return_key"), QJsonValue("kept-by-last-build"));
+        QCOMPARE(rig.returnAct(7001)->key, QStringLiteral("kept-by-last-build"));
+        QVERIFY(!Preferences::instance().contains(ReturnController::ReturnKeysPreference));
+    }
+
     void aSubmitOfflineSaysNetworkError()
     {
         QVERIFY(lookUpDemoBill());

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "BoxStatus.h"
+#include "DatabaseService.h"
 
 #include <QCborMap>
 #include <QJsonArray>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
 #include <optional>
-
-class DatabaseService;
 
 // Where a money act stands. Waiting: sent, or about to be, no answer yet.
 // Queued: no answer came and it waits in the local payment queue for the
@@ -52,7 +52,7 @@ struct MoneyActEntry {
 // takes them out when the act ends.
 class MoneyLedger {
 public:
-    static inline const QString kBox = QStringLiteral("money_acts");
+    static inline const QString kBox = DatabaseService::kMoneyActsBox;
     static constexpr int kEndedKeptDays = 30;
 
     explicit MoneyLedger(DatabaseService* store);
@@ -97,3 +97,5 @@ namespace MoneyActStates {
 QString name(MoneyActState state);
 std::optional<MoneyActState> fromName(const QString& name);
 } // namespace MoneyActStates
+
+Q_DECLARE_METATYPE(MoneyActState)
