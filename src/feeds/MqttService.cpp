@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
 #include <mutex>
 #include <thread>
@@ -34,14 +35,33 @@ QString mosquittoError(int rc)
 {
     return QString::fromUtf8(mosquitto_strerror(rc));
 }
+
+// The v5 connect that carries properties blocks while it resolves the host
+// and opens the socket. The client keeps the properties for its own
+// reconnects.
+int connectAnnouncingMaximum(mosquitto* client, const QByteArray& host, int port)
+{
+    mosquitto_property* properties = nullptr;
+    int rc = mosquitto_property_add_int32(
+        &properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, uint32_t(MqttService::maxPacketBytes));
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_connect_bind_v5(
+            client, host.constData(), port, MqttService::keepAliveSeconds, nullptr, properties);
+    mosquitto_property_free_all(&properties);
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_loop_start(client);
+    return rc;
+}
 }
 
-// The tie between one client (its network thread) and the service; cut
-// before the client is dropped, so a late callback reaches nobody.
+// The tie between one client (its threads) and the service; cut before the
+// client is dropped, so a late callback reaches nobody.
 struct MqttClientLink {
     std::mutex mutex;
     MqttService* service = nullptr;
     quint64 generation = 0;
+    // Connects, then starts the network loop; joined before the client goes.
+    std::thread starter;
 
     template <class Fn> void post(Fn fn)
     {
@@ -195,9 +215,11 @@ void MqttService::dropClient()
     if (link)
         link->cut();
     setConnected(false);
-    // Its network thread may sit in a connect to a host that does not
-    // answer: it is stopped away from the GUI thread.
+    // Its threads may sit in a connect to a host that does not answer: they
+    // are stopped away from the GUI thread.
     std::thread([client, link] {
+        if (link && link->starter.joinable())
+            link->starter.join();
         mosquitto_disconnect(client);
         mosquitto_loop_stop(client, false);
         mosquitto_destroy(client);
@@ -232,13 +254,14 @@ QCoro::Task<> MqttService::initializeMqtt()
         m_refusal.clear();
         auto* waiter = new CompletionWaiter(connectLimitMs, this);
         m_waiter = waiter;
-        int rc = mosquitto_connect_async(m_client, host.toUtf8().constData(), port, keepAliveSeconds);
-        if (rc == MOSQ_ERR_SUCCESS)
-            rc = mosquitto_loop_start(m_client);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            waiter->deleteLater();
-            throw std::runtime_error(mosquittoError(rc).toStdString());
-        }
+        m_link->starter = std::thread([client = m_client, link = m_link.get(), host = host.toUtf8(), port] {
+            const int rc = connectAnnouncingMaximum(client, host, port);
+            if (rc == MOSQ_ERR_SUCCESS)
+                return;
+            // Read here: a system error's text is this thread's errno.
+            const QString reason = mosquittoError(rc);
+            link->post([reason](MqttService* s, quint64 g) { s->onConnectFailed(g, reason); });
+        });
         auto task = waiter->wait();
         const bool ended = co_await std::move(task);
         if (!self)
@@ -296,6 +319,15 @@ void MqttService::onConnected(quint64 generation, int rc)
     if (m_waiter)
         m_waiter->complete();
     emit connected();
+}
+
+void MqttService::onConnectFailed(quint64 generation, const QString& reason)
+{
+    if (generation != quint64(m_generation))
+        return;
+    m_refusal = reason;
+    if (m_waiter)
+        m_waiter->complete();
 }
 
 void MqttService::onDisconnected(quint64 generation, int rc, bool brokerPacket)

@@ -18,9 +18,12 @@ struct MqttClientLink;
 // The terminal's one MQTT v5 connection, shared by every feed. Each connect
 // attempt builds a new client; a dropped link is repaired by the client's
 // own reconnect (same client, same stream), a broker DISCONNECT by a new
-// client 3 s later. The client's network loop runs on libmosquitto's thread
-// (it alone drives a TLS handshake); every callback is handed to the GUI
-// thread, where all state lives.
+// client 3 s later. Every CONNECT, the client's own reconnects too, tells
+// the broker the largest packet the terminal takes. The connect, which
+// resolves the host and opens the socket, runs on a thread of its own; the
+// client's network loop then runs on libmosquitto's thread (it alone drives
+// a TLS handshake); every callback is handed to the GUI thread, where all
+// state lives.
 class MqttService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isReady READ isReady NOTIFY readyChanged)
@@ -34,6 +37,9 @@ public:
     // A message larger than this is dropped as it arrives, before it is
     // copied, parsed or stored: an order is a few kilobytes.
     static constexpr int maxPayloadBytes = 1024 * 1024;
+    // Announced at connect: the broker drops a larger packet instead of
+    // sending it. Room for the longest topic and the header above the cap.
+    static constexpr int maxPacketBytes = maxPayloadBytes + 64 * 1024 + 1024;
 
     explicit MqttService(DeviceController* device, QObject* parent = nullptr);
     ~MqttService() override;
@@ -88,6 +94,7 @@ private:
     void buildClient();
     void dropClient();
     void onConnected(quint64 generation, int rc);
+    void onConnectFailed(quint64 generation, const QString& reason);
     void onDisconnected(quint64 generation, int rc, bool brokerPacket);
     void onMessage(quint64 generation, const QString& topic, const QByteArray& payload);
     void onSubscribed(quint64 generation, int mid);

@@ -5,11 +5,57 @@
 #include "ScriptedMqttEndpoint.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <optional>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// The maximum packet size a CONNECT announces (property 0x27), 0 without one.
+quint32 announcedMaximum(const QByteArray& connect)
+{
+    // "MQTT", level, flags and keep-alive, then the properties' length.
+    int at = 10, length = 0, shift = 0;
+    for (quint8 byte = 0x80; (byte & 0x80) && at < connect.size(); shift += 7) {
+        byte = quint8(connect[at++]);
+        length |= (byte & 0x7F) << shift;
+    }
+    const auto number = [&](int from, int bytes) {
+        quint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | quint8(connect[from + i]);
+        return value;
+    };
+    const int end = qMin(int(connect.size()), at + length);
+    while (at < end) {
+        const quint8 id = quint8(connect[at++]);
+        switch (id) {
+        case 0x27:
+            return number(at, 4);
+        case 0x11:
+            at += 4;
+            break;
+        case 0x21:
+        case 0x22:
+            at += 2;
+            break;
+        case 0x17:
+        case 0x19:
+            at += 1;
+            break;
+        default:
+            return 0; // a property this reader does not walk over
+        }
+    }
+    return 0;
+}
+}
 
 // The terminal's one MQTT connection against a real broker on loopback,
 // registered once under "orderMqtt".
@@ -151,6 +197,60 @@ private slots:
         QTRY_VERIFY(task.isReady());
     }
 
+    // The first CONNECT, the client's own reconnect after a lost socket and
+    // a new client after the broker's DISCONNECT each tell the broker.
+    void everyConnectAnnouncesTheMaximumPacketSize()
+    {
+        ScriptedMqttEndpoint endpoint;
+        QVERIFY(endpoint.listen());
+        pointAt(endpoint.server.serverPort());
+        MqttService service(ServiceRegistry::instance().find<DeviceController>());
+        rig->settle(service.initializeMqtt());
+        QVERIFY(service.isReady());
+        endpoint.sockets.last()->abort();
+        QTRY_COMPARE_WITH_TIMEOUT(endpoint.connects.size(), 2, 15000);
+        QTRY_VERIFY(service.isReady());
+        QCOMPARE(service.clientGeneration(), 1);
+        endpoint.sendDisconnect(0x8B);
+        QTRY_VERIFY(!service.isReady());
+        rig->clock.advance(MqttService::reconnectPauseMs);
+        QTRY_COMPARE(endpoint.connects.size(), 3);
+        QCOMPARE(service.clientGeneration(), 2);
+        for (const QByteArray& connect : std::as_const(endpoint.connects))
+            QCOMPARE(announcedMaximum(connect), quint32(MqttService::maxPacketBytes));
+    }
+
+    // A broker whose accept queue is full leaves the connect waiting on its
+    // SYN: the attempt waits on its thread, the caller goes on at once.
+    void aConnectThatHangsNeverHoldsTheCaller()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+        QCOMPARE(::listen(listener, 0), 0);
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        QTcpSocket filler; // the one connection a queue of 0 holds
+        filler.connectToHost(QHostAddress::LocalHost, ntohs(address.sin_port));
+        QVERIFY(filler.waitForConnected(5000));
+        pointAt(ntohs(address.sin_port));
+        MqttService service(ServiceRegistry::instance().find<DeviceController>());
+        QSignalSpy ended(&service, &MqttService::attemptEnded);
+        auto task = service.initializeMqtt();
+        QVERIFY(service.connectInProgress());
+        QCOMPARE(ended.count(), 0);
+        rig->clock.advance(MqttService::connectLimitMs);
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(ended.first().first().toBool(), false);
+        QCOMPARE(printedCount(QStringLiteral("MQTT Connection Error: no connection within 30 s")), 1);
+        rig->clock.advance(MqttService::retryPauseMs);
+        QTRY_VERIFY(task.isReady());
+    }
+
     void aSecondAttemptWhileOneRunsIsSkipped()
     {
         QTcpServer silent;
@@ -223,7 +323,8 @@ private slots:
     }
 
     // One byte over the cap is dropped with a line before anything reads it;
-    // a message at the cap still arrives.
+    // one over the announced packet size the broker keeps from the
+    // terminal (mosquitto says so); a message at the cap still arrives.
     void aMessageOverTheCapIsDropped()
     {
         QVERIFY2(rig->useBroker(), qPrintable(rig->broker.error()));
@@ -236,10 +337,12 @@ private slots:
         MqttTestClient publisher;
         QVERIFY(publisher.connectTo(rig->broker.port()));
         const QByteArray over(MqttService::maxPayloadBytes + 1, 'x');
+        const QByteArray overPacket(16 * 1024 * 1024, 'z');
         const QByteArray atCap(MqttService::maxPayloadBytes, 'y');
         // Sent in order on one topic: the one at the cap arrives after the
-        // one over it was read.
+        // ones over it were read or dropped.
         QVERIFY(publisher.publish(QStringLiteral("kavrin/7/orders"), over));
+        QVERIFY(publisher.publish(QStringLiteral("kavrin/7/orders"), overPacket));
         QVERIFY(publisher.publish(QStringLiteral("kavrin/7/orders"), atCap));
         QTRY_VERIFY_WITH_TIMEOUT(received.count() > 0, 20000);
         QCOMPARE(received.count(), 1);
@@ -247,6 +350,13 @@ private slots:
         QCOMPARE(printedCount(QStringLiteral("[MqttService] Dropped a message of %1 bytes on kavrin/7/orders")
                                   .arg(MqttService::maxPayloadBytes + 1)),
             1);
+        // The 16 MB one never reached the terminal's memory: the broker
+        // dropped it, nothing here read it.
+        QTRY_VERIFY2(rig->broker.output().contains(
+                         QStringLiteral("Dropping too large outgoing PUBLISH for %1 (").arg(service.clientId())),
+            qPrintable(rig->broker.output()));
+        QCOMPARE(printedCount(QStringLiteral("Dropped a message of %1 bytes").arg(overPacket.size())), 0);
+        QCOMPARE(printedCount(QStringLiteral("Dropped a message")), 1);
     }
 
     void creatorsOverlappingMakeOneService()
