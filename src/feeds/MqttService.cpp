@@ -13,6 +13,9 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -22,10 +25,56 @@ const QString kMqttServiceTag = QStringLiteral("[MqttService] ");
 // error codes for a lost socket are all below this.
 constexpr int kFirstBrokerReason = 0x80;
 
+// The threads that connect and drop clients. One still inside OpenSSL when
+// the process's exit handlers free OpenSSL's state would touch freed memory:
+// the exit waits a moment for them (a connect to a host that never answers
+// is given up on). Never destroyed, so a thread ending late finds it.
+struct ClientThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+
+    static ClientThreads& instance()
+    {
+        static auto* threads = new ClientThreads;
+        return *threads;
+    }
+    void started()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++running;
+    }
+    void finished()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        --running;
+        ended.notify_all();
+    }
+    static void waitAtExit()
+    {
+        ClientThreads& threads = instance();
+        std::unique_lock<std::mutex> lock(threads.mutex);
+        threads.ended.wait_for(lock, std::chrono::seconds(5), [&] { return threads.running == 0; });
+    }
+};
+
+// A thread of a client's, counted while it runs.
+template <class Fn> std::thread clientThread(Fn fn)
+{
+    ClientThreads::instance().started();
+    return std::thread([fn = std::move(fn)]() mutable {
+        fn();
+        ClientThreads::instance().finished();
+    });
+}
+
 void initMosquittoLibrary()
 {
     static const bool done = [] {
         mosquitto_lib_init();
+        // Registered after OpenSSL's own exit handler, so it runs first.
+        (void)ClientThreads::instance();
+        std::atexit(&ClientThreads::waitAtExit);
         return true;
     }();
     Q_UNUSED(done);
@@ -217,7 +266,7 @@ void MqttService::dropClient()
     setConnected(false);
     // Its threads may sit in a connect to a host that does not answer: they
     // are stopped away from the GUI thread.
-    std::thread([client, link] {
+    clientThread([client, link] {
         if (link && link->starter.joinable())
             link->starter.join();
         mosquitto_disconnect(client);
@@ -254,7 +303,7 @@ QCoro::Task<> MqttService::initializeMqtt()
         m_refusal.clear();
         auto* waiter = new CompletionWaiter(connectLimitMs, this);
         m_waiter = waiter;
-        m_link->starter = std::thread([client = m_client, link = m_link.get(), host = host.toUtf8(), port] {
+        m_link->starter = clientThread([client = m_client, link = m_link.get(), host = host.toUtf8(), port] {
             const int rc = connectAnnouncingMaximum(client, host, port);
             if (rc == MOSQ_ERR_SUCCESS)
                 return;
