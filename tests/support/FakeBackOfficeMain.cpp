@@ -1,5 +1,5 @@
 // Runs the fake back office as a program:
-//   fake-backoffice [--port N] [--mqtt [--mqtt-port M]] [--device-nmea FILE]
+//   fake-backoffice [--port N] [--mqtt [--mqtt-port M]] [--device-nmea FILE] [--pictures]
 #include "DemoMaps.h"
 #include "DemoFloor.h"
 #include "DemoLoginFeeds.h"
@@ -40,6 +40,10 @@ int main(int argc, char* argv[])
                        "back where the terminal's environment file already points."),
         QStringLiteral("port"), QStringLiteral("0"));
     parser.addOption(mqttPortOption);
+    QCommandLineOption picturesOption(QStringLiteral("pictures"),
+        QStringLiteral("Makes the demo outlet a store with photos: every product, both staff members "
+                       "and the branch's logo name a 4000x3000 JPEG it serves."));
+    parser.addOption(picturesOption);
     parser.process(app);
     if (parser.isSet(nmeaOption)) {
         QFile nmea(parser.value(nmeaOption));
@@ -57,6 +61,9 @@ int main(int argc, char* argv[])
         QTextStream(stderr) << "fake-backoffice: cannot listen\n";
         return 1;
     }
+    // The pictures' addresses name the port, known once it listens.
+    if (parser.isSet(picturesOption))
+        DemoSeed::servePictures(backOffice);
     QObject::connect(&backOffice, &FakeBackOffice::requestReceived, [](const RecordedRequest& r) {
         QTextStream(stdout) << r.method << ' ' << r.path << Qt::endl;
     });

@@ -130,6 +130,41 @@ private slots:
         QVERIFY(second.waitForFinished(30000));
     }
 
+    // The program serves the store with photos when asked, so the terminal
+    // that scripts/run starts meets a store's full-size pictures.
+    void programServesPhotosWhenAsked_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QSize>("thumb"); // empty: the product names no picture
+        QTest::newRow("the demo outlet") << QStringList {} << QSize();
+        QTest::newRow("with photos") << QStringList { QStringLiteral("--pictures") } << QSize(4000, 3000);
+    }
+    void programServesPhotosWhenAsked()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QSize, thumb);
+        const QString program = TestEnv::builtProgram(QStringLiteral("fake-backoffice"));
+        QVERIFY2(!program.isEmpty(), "fake-backoffice is not built");
+        QProcess backOffice;
+        backOffice.start(program, QStringList { QStringLiteral("--port"), QStringLiteral("0") } + arguments);
+        const auto stop = qScopeGuard([&backOffice] {
+            backOffice.kill();
+            backOffice.waitForFinished(30000);
+        });
+        const quint16 port = printedPorts(backOffice).api;
+        QVERIFY2(port, qPrintable(QString::fromLocal8Bit(backOffice.readAllStandardError())));
+        std::unique_ptr<QNetworkReply> items(waitFor(nam.get(
+            QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api/frontend/item").arg(port))))));
+        const QJsonArray list = QJsonDocument::fromJson(items->readAll()).object().value("data").toArray();
+        QVERIFY(!list.isEmpty());
+        const QString address = list.first()[QStringLiteral("thumb")].toString();
+        QCOMPARE(address.isEmpty(), thumb.isEmpty());
+        if (thumb.isEmpty())
+            return;
+        std::unique_ptr<QNetworkReply> picture(waitFor(nam.get(QNetworkRequest(QUrl(address)))));
+        QCOMPARE(QImage::fromData(picture->readAll(), "JPEG").size(), thumb);
+    }
+
     // A broker is ready when mosquitto says it runs, not when its port
     // accepts: a port another broker holds would accept too, and a test's
     // client would then meet another test's clients under the same id.
