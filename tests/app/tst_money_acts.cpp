@@ -1,0 +1,542 @@
+// Every act that moves money (Pay Now, the payment link's mark as paid, the
+// checkout's payment of a bound order, the floor's table payment, a
+// pre-order's balance collection, the refund) through one back office that
+// goes away, refuses, is paid another way, or takes the money without an
+// answer, and a terminal that is pressed again by another method or killed
+// and started again: what the back office received and took, what the queue
+// holds after each sync pass, what the screen says.
+#include "BackOfficeRig.h"
+#include "DotEnv.h"
+#include "MoneyActsTerminal.h"
+#include "TestEnv.h"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The back office's side of the money: the order of the order page, floor
+// and checkout (unpaid, or paid and cancelled for a refund), the pre-order
+// with a balance, and each key it took, once.
+class MoneyOffice {
+public:
+    // refuse: a definite no to the first request that reaches it, then yes.
+    enum class Answer { yes, refuse, silent };
+
+    explicit MoneyOffice(FakeBackOffice& fake, const QString& act)
+        : m_fake(fake)
+    {
+        const bool refund = act == QLatin1String("refund");
+        m_order = QJsonObject { { "id", moneyacts::kOrderId }, { "order_serial_no", "1000071" },
+            { "display_order_number", "A-71" }, { "status", refund ? 16 : 4 }, { "payment_status", refund ? 5 : 10 },
+            { "order_type", 10 }, { "total_currency_price", "₹450.50" },
+            { "user", QJsonObject { { "name", "Priya Shah" }, { "email", "priya@example.com" } } },
+            { "order_items", QJsonArray() } };
+        m_preOrderBalance = moneyacts::kBalance;
+        serve();
+    }
+
+    Answer answer = Answer::yes;
+    // The keys the back office took, in the order it took them.
+    QStringList taken;
+
+    // Paid (or refunded) another way: the link, another terminal, the back office.
+    void settleElsewhere()
+    {
+        m_order.insert("payment_status", m_order.value("payment_status").toInt() == 5 ? 15 : 5);
+        m_preOrderBalance = 0;
+        m_preOrderStamp = QStringLiteral("U-elsewhere");
+    }
+
+private:
+    static FakeResponse silence()
+    {
+        FakeResponse r;
+        r.neverAnswer = true;
+        return r;
+    }
+
+    QJsonObject preOrderRow() const
+    {
+        return { { "id", moneyacts::kPreOrderId }, { "order_serial_no", "PO-77" }, { "status", 1 },
+            { "payment_status", m_preOrderBalance > 0 ? 20 : 5 }, { "order_type", 10 },
+            { "scheduled_at", "2025-03-12T10:00:00" }, { "total", "100.00" }, { "advance_amount", "60.00" },
+            { "balance_due", QString::number(m_preOrderBalance, 'f', 2) }, { "updated_at", m_preOrderStamp } };
+    }
+
+    bool refuses()
+    {
+        if (answer != Answer::refuse)
+            return false;
+        answer = Answer::yes;
+        return true;
+    }
+
+    // A key seen for the first time is taken. A silent back office takes it
+    // and never says so; what it did shows once it answers a repeat.
+    bool take(const QString& key)
+    {
+        if (!taken.contains(key))
+            taken << key;
+        return answer != Answer::silent;
+    }
+    // Whether the key's effect on the order is still to show.
+    bool shows(const QString& key)
+    {
+        if (m_shown.contains(key))
+            return false;
+        m_shown.insert(key);
+        return true;
+    }
+
+    void serve()
+    {
+        const QString payment = moneyacts::pathOf(QStringLiteral("pay now"));
+        m_fake.on("GET", QStringLiteral("/admin/pos-order/show/%1").arg(moneyacts::kOrderId),
+            [this](const RecordedRequest&) { return FakeResponse::json({ { "data", m_order } }); });
+        m_fake.on("POST", payment, [this](const RecordedRequest& request) {
+            if (refuses())
+                return FakeResponse::failure(422, QStringLiteral("Amount does not match"));
+            const QString key = request.json().value("transaction_no").toString();
+            if (!take(key))
+                return silence();
+            if (shows(key))
+                m_order.insert("payment_status", 5);
+            return FakeResponse::json({ { "status", true } });
+        });
+        m_fake.on("POST", QStringLiteral("/admin/pos-order/change-status/{id}"),
+            FakeResponse::json({ { "status", true } }));
+        m_fake.on("POST", moneyacts::pathOf(QStringLiteral("refund")), [this](const RecordedRequest& request) {
+            if (refuses())
+                return FakeResponse::failure(422, QStringLiteral("Refund window closed"));
+            const QString key = request.json().value("client_refund_key").toString();
+            if (!take(key))
+                return silence();
+            if (shows(key))
+                m_order.insert("payment_status", 15);
+            return FakeResponse::json({});
+        });
+        m_fake.on("GET", "/waiter/dining-sections",
+            FakeResponse::json({ { "data",
+                QJsonArray { QJsonObject { { "id", 1 }, { "name", "Main" }, { "description", "" }, { "status", 1 },
+                    { "order", 1 }, { "branch_id", moneyacts::kBranchId },
+                    { "created_at", "2026-03-01T09:00:00.000" }, { "updated_at", "2026-03-01T09:00:00.000" } } } } }));
+        m_fake.on("GET", "/waiter/tables-by-section/1", [this](const RecordedRequest&) {
+            QJsonObject table { { "id", moneyacts::kTableId }, { "name", "T4" }, { "capacity", 4 },
+                { "dining_section_id", 1 } };
+            const bool open = m_order.value("payment_status").toInt() != 5;
+            table.insert("is_occupied", open);
+            if (open)
+                table.insert("current_order",
+                    QJsonObject { { "id", moneyacts::kOrderId }, { "order_no", "A-71" }, { "total", "450.50" } });
+            return FakeResponse::json({ { "data", QJsonArray { table } } });
+        });
+        m_fake.on("GET", "/admin/pre-order",
+            [this](const RecordedRequest&) { return FakeResponse::json({ { "data", QJsonArray { preOrderRow() } } }); });
+        m_fake.on("POST", moneyacts::pathOf(QStringLiteral("balance")), [this](const RecordedRequest& request) {
+            const QJsonObject body = request.json();
+            if (refuses())
+                return FakeResponse::failure(422, QStringLiteral("Amount does not match"));
+            const QJsonValue expected = body.value("expected_updated_at");
+            if (expected.isString() && expected.toString() != m_preOrderStamp)
+                return FakeResponse::failure(409, QStringLiteral("The pre-order changed"));
+            const QString key = body.value("transaction_no").toString();
+            if (!take(key))
+                return silence();
+            if (shows(key)) {
+                m_preOrderBalance -= body.value("amount").toDouble();
+                m_preOrderStamp = QStringLiteral("U-") + key;
+            }
+            return FakeResponse::json({ { "data", preOrderRow() } });
+        });
+    }
+
+    FakeBackOffice& m_fake;
+    QJsonObject m_order;
+    double m_preOrderBalance = 0;
+    QString m_preOrderStamp = QStringLiteral("U7");
+    QSet<QString> m_shown;
+};
+
+// The method of the act's press: the payment link's mark as paid is its
+// "online"; pressed after another method, that one is cash.
+QString firstMethodOf(const QString& act, const QString& scenario)
+{
+    return act == QLatin1String("mark as paid") && scenario != QLatin1String("another method") ? QStringLiteral("online")
+                                                                                               : QStringLiteral("cash");
+}
+QString otherMethodOf(const QString& act)
+{
+    return act == QLatin1String("mark as paid") ? QStringLiteral("online") : QStringLiteral("card");
+}
+
+} // namespace
+
+class TestMoneyActs : public QObject {
+    Q_OBJECT
+
+    // What the back office received for the act: each request's method
+    // ("CASH", a balance's "1", a refund's "refund") and its key.
+    static QStringList methodsSent(const FakeBackOffice& fake, const QString& act)
+    {
+        QStringList methods;
+        for (const RecordedRequest& request : fake.requestsTo(moneyacts::pathOf(act))) {
+            const QJsonObject body = request.json();
+            methods << (act == QLatin1String("refund") ? QStringLiteral("refund")
+                                                        : body.value("payment_method").toVariant().toString());
+        }
+        return methods;
+    }
+    static int keysSent(const FakeBackOffice& fake, const QString& act)
+    {
+        QSet<QString> keys;
+        for (const RecordedRequest& request : fake.requestsTo(moneyacts::pathOf(act)))
+            keys << request.json().value(moneyacts::keyFieldOf(act)).toString();
+        return int(keys.size());
+    }
+
+    // Runs the press to its end, moving the clock past the screens' short
+    // waits (a dialog closing, a progress sheet, the floor's reload retries).
+    static bool pressed(MoneyActsTerminal& terminal, ManualClock& clock)
+    {
+        for (int turn = 0; turn < 2000 && terminal.pressing(); ++turn) {
+            if (terminal.asking())
+                terminal.answer(QStringLiteral("withdraw"));
+            QTest::qWait(5);
+            if (turn % 20 == 19)
+                clock.advance(OrderPaymentSection::dialogCloseMs);
+        }
+        return !terminal.pressing();
+    }
+
+
+    // The child terminal of the act: once it shows its screen, `ready` sets
+    // the back office up and the child presses; killed (kill -9) once
+    // `until` holds. What it said by then.
+    static QString killedWhen(const QStringList& environment, const FakeBackOffice& office, const QString& act,
+        const std::function<void()>& ready, const std::function<bool(const QString& said)>& until)
+    {
+        QProcess terminal;
+        terminal.setEnvironment(environment);
+        terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        terminal.start(QStringLiteral(MONEY_ACTS_CHILD), { "--office", office.apiBase(), "--act", act });
+        QString said;
+        const auto reads = [&](const std::function<bool()>& done) {
+            return QTest::qWaitFor(
+                [&] {
+                    said += QString::fromUtf8(terminal.readAllStandardOutput());
+                    return done();
+                },
+                60000);
+        };
+        bool reached = terminal.waitForStarted() && reads([&] { return said.contains('\n'); });
+        if (reached) {
+            ready();
+            terminal.write("press\n");
+            reached = reads([&] { return until(said); });
+        }
+        terminal.kill();
+        terminal.waitForFinished();
+        return reached ? said : QStringLiteral("(not reached) ") + said;
+    }
+
+    // The child terminal of the act started again: it presses once more
+    // and ends; what it said.
+    static QString startedAgain(const QStringList& environment, const FakeBackOffice& office, const QString& act)
+    {
+        QProcess terminal;
+        terminal.setEnvironment(environment);
+        terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        terminal.start(QStringLiteral(MONEY_ACTS_CHILD), { "--office", office.apiBase(), "--act", act, "--again" });
+        if (!terminal.waitForStarted()
+            || !QTest::qWaitFor([&] { return terminal.state() == QProcess::NotRunning; }, 60000)) {
+            terminal.kill();
+            terminal.waitForFinished();
+            return QStringLiteral("(did not end) ") + QString::fromUtf8(terminal.readAllStandardOutput());
+        }
+        return QString::fromUtf8(terminal.readAllStandardOutput());
+    }
+
+private slots:
+    void init() { AppSnackbar::instance().reset(); }
+
+    // The back office away when the cashier presses; then back, and its
+    // answer to the queued act: yes, a definite no, or none needed because
+    // the order was paid another way meanwhile; or a second press by
+    // another method once it is back. Where the screen still offers the act
+    // at the end, the cashier presses once more: an act that ended is a new
+    // one, an open one the same.
+    void everyActThroughAnOutage_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QList<int>>("queues"); // after the press, after the first pass, after the second
+        QTest::addColumn<QStringList>("sent"); // each request's method, in order
+        QTest::addColumn<int>("keys"); // distinct keys among them
+        QTest::addColumn<int>("taken"); // distinct keys the back office took
+        QTest::addColumn<QString>("told"); // the notice of the press
+        QTest::addColumn<QString>("passes"); // of the passes or the second press, "" for none
+        QTest::addColumn<QString>("page"); // the screen after them; "A > B": pressed again, then B
+
+        const QString cash = QStringLiteral("Success / Cash Payment Recorded Successfully");
+        const QString online = QStringLiteral("Success / Online Payment Recorded Successfully");
+        const QString notSent = QStringLiteral(
+            "Payment not sent / Order A-71 was already paid; the queued cash payment was not sent");
+        const QString refused = QStringLiteral(
+            "Payment refused / The queued cash payment of order A-71 was refused: Amount does not match");
+        const QString boundQueued = QStringLiteral(" / Payment queued (offline)");
+        const QString tableQueued = QStringLiteral(
+            "Payment queued / Payment for T4 is queued and will be sent when the back office can be reached");
+        const QString table = QStringLiteral("Success / Payment recorded for T4");
+        const QString balance = QStringLiteral("Success / Balance collected successfully");
+        const QString skipped = QStringLiteral("Some Offline Changes Skipped / 1 pre-order change ");
+        const QStringList twice { "CASH", "CASH" };
+
+        QTest::newRow("pay now, unreachable") << "pay now" << "unreachable" << QList<int> { 1, 1, 0 }
+                                              << QStringList { "CASH" } << 1 << 1 << cash << "" << "settled";
+        QTest::newRow("pay now, refused") << "pay now" << "refused" << QList<int> { 1, 0, 0 } << twice << 2 << 1
+                                          << cash << refused << "refused > settled: " + cash;
+        QTest::newRow("pay now, paid elsewhere") << "pay now" << "paid elsewhere" << QList<int> { 1, 0, 0 }
+                                                 << QStringList {} << 0 << 0 << cash << notSent << "settled";
+        QTest::newRow("pay now, another method")
+            << "pay now" << "another method" << QList<int> { 1, 0, 0 } << QStringList { "CARD" } << 1 << 1 << cash
+            << "Success / Card Payment Recorded Successfully" << "settled";
+
+        QTest::newRow("mark as paid, unreachable") << "mark as paid" << "unreachable" << QList<int> { 1, 1, 0 }
+                                                   << QStringList { "ONLINE" } << 1 << 1 << online << "" << "settled";
+        QTest::newRow("mark as paid, refused")
+            << "mark as paid" << "refused" << QList<int> { 1, 0, 0 } << QStringList { "ONLINE", "ONLINE" } << 2 << 1
+            << online << "Payment refused / The queued online payment of order A-71 was refused: Amount does not match"
+            << "refused > settled: " + online;
+        QTest::newRow("mark as paid, paid elsewhere")
+            << "mark as paid" << "paid elsewhere" << QList<int> { 1, 0, 0 } << QStringList {} << 0 << 0 << online
+            << "Payment not sent / Order A-71 was already paid; the queued online payment was not sent" << "settled";
+        QTest::newRow("mark as paid, another method") << "mark as paid" << "another method" << QList<int> { 1, 0, 0 }
+                                                      << QStringList { "ONLINE" } << 1 << 1 << cash << online
+                                                      << "settled";
+
+        QTest::newRow("bound order, unreachable") << "bound order" << "unreachable" << QList<int> { 1, 1, 0 }
+                                                  << QStringList { "CASH" } << 1 << 1 << boundQueued << "" << "cart";
+        QTest::newRow("bound order, refused") << "bound order" << "refused" << QList<int> { 1, 0, 0 }
+                                              << QStringList { "CASH" } << 1 << 0 << boundQueued << refused << "cart";
+        QTest::newRow("bound order, paid elsewhere") << "bound order" << "paid elsewhere" << QList<int> { 1, 0, 0 }
+                                                     << QStringList {} << 0 << 0 << boundQueued << notSent << "cart";
+        QTest::newRow("bound order, another method")
+            << "bound order" << "another method" << QList<int> { 1, 0, 0 } << QStringList { "CARD" } << 1 << 1
+            << boundQueued << " / Card payment completed successfully!" << "cart";
+
+        QTest::newRow("table, unreachable") << "table" << "unreachable" << QList<int> { 1, 1, 0 }
+                                            << QStringList { "CASH" } << 1 << 1 << tableQueued << "" << "settled";
+        QTest::newRow("table, refused") << "table" << "refused" << QList<int> { 1, 0, 0 } << twice << 2 << 1
+                                        << tableQueued << refused << "payable > settled: " + table;
+        QTest::newRow("table, paid elsewhere") << "table" << "paid elsewhere" << QList<int> { 1, 0, 0 }
+                                               << QStringList {} << 0 << 0 << tableQueued << notSent << "settled";
+        QTest::newRow("table, another method") << "table" << "another method" << QList<int> { 1, 0, 0 }
+                                               << QStringList { "CARD" } << 1 << 1 << tableQueued << table << "settled";
+
+        QTest::newRow("balance, unreachable") << "balance" << "unreachable" << QList<int> { 1, 1, 0 }
+                                              << QStringList { "1" } << 1 << 1 << balance << "" << "settled";
+        QTest::newRow("balance, refused")
+            << "balance" << "refused" << QList<int> { 1, 0, 0 } << QStringList { "1", "1" } << 2 << 1 << balance
+            << skipped + "refused by the server and dropped. Please review affected orders."
+            << "payable > settled: " + balance;
+        QTest::newRow("balance, paid elsewhere")
+            << "balance" << "paid elsewhere" << QList<int> { 1, 0, 0 } << QStringList { "1" } << 1 << 0 << balance
+            << skipped
+                + "could not sync because the order changed elsewhere in the meantime. Please review affected orders."
+            << "settled";
+        QTest::newRow("balance, another method") << "balance" << "another method" << QList<int> { 1, 0, 0 }
+                                                 << QStringList { "2" } << 1 << 1 << balance << balance << "settled";
+
+        // A refund is never queued: unreachable it is refused at once and
+        // offered again, and the press once the back office is back is the
+        // same refund under its first key.
+        const QString offline
+            = QStringLiteral("Error / No internet connection. Please check your network and try again.");
+        QTest::newRow("refund, unreachable") << "refund" << "unreachable" << QList<int> { 0, 0, 0 }
+                                             << QStringList { "refund" } << 1 << 1 << offline << ""
+                                             << "payable > settled: Refund Initiated / Refund has been initiated successfully";
+        QTest::newRow("refund, refused") << "refund" << "refused" << QList<int> { 0, 0, 0 }
+                                         << QStringList { "refund" } << 1 << 0 << offline << ""
+                                         << "payable > payable: Error / Refund window closed";
+        QTest::newRow("refund, refunded elsewhere") << "refund" << "paid elsewhere" << QList<int> { 0, 0, 0 }
+                                                    << QStringList {} << 0 << 0 << offline << "" << "settled";
+    }
+    void everyActThroughAnOutage()
+    {
+        QFETCH(QString, act);
+        QFETCH(QString, scenario);
+        QFETCH(QList<int>, queues);
+        QFETCH(QStringList, sent);
+        QFETCH(int, keys);
+        QFETCH(int, taken);
+        QFETCH(QString, told);
+        QFETCH(QString, passes);
+        QFETCH(QString, page);
+        BackOfficeRig rig;
+        QVERIFY(rig.start(QStringLiteral("k")));
+        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
+        Clock::setInstance(&clock);
+        const auto restoring = qScopeGuard([&rig] { rig.stop(); });
+        QObject host; // the pre-order queue tells what it dropped where a screen shows notices
+        AppSnackbar::instance().setMessengerHost(&host);
+        const auto unhosting = qScopeGuard([] { AppSnackbar::instance().setMessengerHost(nullptr); });
+        MoneyOffice office(*rig.fake, act);
+        auto terminal = std::make_unique<MoneyActsTerminal>(act);
+        QVERIFY(terminal->ready());
+        QCoro::waitFor(terminal->open());
+        QCOMPARE(terminal->page(), act == "bound order" ? QStringLiteral("cart") : QStringLiteral("payable"));
+
+        QList<int> held;
+        const auto pass = [&] {
+            MoneyActsTerminal::clearNotice();
+            QCoro::waitFor(terminal->syncPass());
+            held << terminal->queued();
+        };
+        rig.closePort();
+        clock.advance(1000);
+        terminal->press(firstMethodOf(act, scenario));
+        QVERIFY(pressed(*terminal, clock));
+        const QString said = MoneyActsTerminal::notice();
+        held << terminal->queued();
+        if (scenario == "unreachable")
+            pass(); // still away
+        QVERIFY(rig.fake->resume());
+        if (scenario == "refused")
+            office.answer = MoneyOffice::Answer::refuse;
+        if (scenario == "paid elsewhere")
+            office.settleElsewhere();
+        QString ended;
+        if (scenario == "another method") {
+            clock.advance(1000);
+            terminal->press(otherMethodOf(act));
+            QVERIFY(pressed(*terminal, clock));
+            held << terminal->queued();
+            ended = MoneyActsTerminal::notice();
+            pass();
+        } else {
+            pass();
+            const QString first = MoneyActsTerminal::notice();
+            if (held.size() < 3)
+                pass();
+            ended = first == " / " ? MoneyActsTerminal::notice() : first;
+        }
+        QCoro::waitFor(terminal->reload());
+        QString shown = terminal->page();
+        if (shown == "payable" || shown == "refused") {
+            clock.advance(1000);
+            terminal->press(firstMethodOf(act, scenario));
+            QVERIFY(pressed(*terminal, clock));
+            const QString again = MoneyActsTerminal::notice();
+            QCoro::waitFor(terminal->reload());
+            shown += " > " + terminal->page() + ": " + again;
+        }
+        // The whole story in one comparison, so a row shows all it got.
+        const auto story = [](const QList<int>& queue, const QStringList& methods, int distinct, int took,
+                               const QString& notice, const QString& later, const QString& screen) {
+            QStringList counts;
+            for (const int n : queue)
+                counts << QString::number(n);
+            return QStringLiteral("queue %1 | sent %2 | keys %3 | taken %4 | told %5 | then %6 | page %7")
+                .arg(counts.join(' '), methods.join(','))
+                .arg(distinct)
+                .arg(took)
+                .arg(notice, later, screen);
+        };
+        QEXPECT_FAIL("bound order, another method",
+            "the checkout sends the queued cash payment when card is pressed, without asking", Abort);
+        QEXPECT_FAIL("table, another method",
+            "the floor sends the queued cash payment when card is pressed, without asking", Abort);
+        QEXPECT_FAIL("balance, another method",
+            "the queued cash collection stays queued and is replayed after the card one is taken", Abort);
+        QCOMPARE(story(held, methodsSent(*rig.fake, act), keysSent(*rig.fake, act), int(office.taken.size()), said,
+                     ended, shown),
+            story(queues, sent, keys, taken, told, passes.isEmpty() ? QStringLiteral(" / ") : passes, page));
+    }
+
+    // The terminal is killed with the act open, started again, and the
+    // cashier presses again: after a time-out whose payment the back office
+    // took without a word, or with the act queued while the back office was
+    // away. The second press carries the first key, so the back office takes
+    // the money once, and nothing is left for the sync engine to send.
+    void aKilledTerminalKeepsItsAct_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("told"); // by the terminal started again
+        QTest::addColumn<QString>("page"); // its screen at the end
+        const QString cash = QStringLiteral("Success / Cash Payment Recorded Successfully");
+        const QString online = QStringLiteral("Success / Online Payment Recorded Successfully");
+        const QString bound = QStringLiteral(" / Cash payment completed successfully!");
+        const QString table = QStringLiteral("Success / Payment recorded for T4");
+        const QString balance = QStringLiteral("Success / Balance collected successfully");
+        for (const QString scenario : { "time-out", "queued" }) {
+            QTest::addRow("pay now, %s", qPrintable(scenario)) << "pay now" << scenario << cash << "settled";
+            QTest::addRow("mark as paid, %s", qPrintable(scenario)) << "mark as paid" << scenario << online << "settled";
+            QTest::addRow("bound order, %s", qPrintable(scenario)) << "bound order" << scenario << bound << "cart";
+            QTest::addRow("table, %s", qPrintable(scenario)) << "table" << scenario << table << "settled";
+            QTest::addRow("balance, %s", qPrintable(scenario)) << "balance" << scenario << balance << "settled";
+        }
+        QTest::newRow("refund, time-out") << "refund" << "time-out"
+                                          << "Refund Initiated / Refund has been initiated successfully" << "settled";
+    }
+    void aKilledTerminalKeepsItsAct()
+    {
+        QFETCH(QString, act);
+        QFETCH(QString, scenario);
+        QFETCH(QString, told);
+        QFETCH(QString, page);
+        TestEnv env;
+        FakeBackOffice fake;
+        QVERIFY(fake.listen());
+        MoneyOffice office(fake, act);
+        QStringList environment = env.processEnvironment();
+        environment << QStringLiteral("QT_QPA_PLATFORM=offscreen");
+        const QString path = moneyacts::pathOf(act);
+
+        QString first;
+        if (scenario == "time-out") {
+            const QString said = killedWhen(
+                environment, fake, act, [&] { office.answer = MoneyOffice::Answer::silent; },
+                [&](const QString& said) { return said.contains("PRESSED\n") && !fake.requestsTo(path).isEmpty(); });
+            QVERIFY2(said.startsWith("PAGE payable\n") || said.startsWith("PAGE cart\n"), qPrintable(said));
+            QCOMPARE(int(office.taken.size()), 1);
+            first = office.taken.first();
+            office.answer = MoneyOffice::Answer::yes;
+        } else {
+            const QString said = killedWhen(
+                environment, fake, act, [&] { fake.refuse(); },
+                [](const QString& said) { return said.contains("QUEUED ") && said.endsWith("\n") && said.count('\n') >= 5; });
+            const QString queued = said.split('\n').filter(QRegularExpression("^QUEUED ")).value(0);
+            QVERIFY2(queued.startsWith("QUEUED 1 "), qPrintable(said));
+            first = queued.section(' ', 2);
+            QVERIFY(!first.isEmpty());
+            QVERIFY(fake.requestsTo(path).isEmpty());
+            QVERIFY(fake.resume());
+        }
+
+        const QString again = startedAgain(environment, fake, act);
+        QVERIFY2(again.contains("NOTICE " + told + "\nQUEUED 0 \nPAGE " + page + "\n"), qPrintable(again));
+        // The back office took the money once, under the first key.
+        QCOMPARE(office.taken, QStringList { first });
+        for (const RecordedRequest& request : fake.requestsTo(path))
+            QCOMPARE(request.json().value(moneyacts::keyFieldOf(act)).toString(), first);
+
+        // What the sync engine would send now: nothing.
+        const int sent = int(fake.requestsTo(path).size());
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        MoneyActsTerminal terminal(act);
+        QVERIFY(terminal.ready());
+        QCOMPARE(terminal.queued(), 0);
+        QCoro::waitFor(terminal.syncPass());
+        QCOMPARE(int(fake.requestsTo(path).size()), sent);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoneyActs)
+#include "tst_money_acts.moc"
