@@ -582,10 +582,20 @@ class TestPreOrderScheduleSheet : public QObject {
         sheet()->setProperty("fixedNow", QDateTime(QDate(2025, 3, 5), QTime(8, 0)));
         harness->settle();
     }
-    // Taps the row of the dial that shows the text, in sight on it.
+    // Taps the row of the dial that shows the text, in sight on it, once the
+    // dial rests on the value it was given: a press while it still turns
+    // only stops it.
     void tapOnDial(QQuickItem* dial, const QString& shown)
     {
         QVERIFY(dial);
+        const auto restsOnItsValue = [dial] {
+            auto* current = dial->property("currentItem").value<QQuickItem*>();
+            if (!current)
+                return false;
+            const qreal middle = dial->mapToScene(QPointF(0, dial->height() / 2)).y();
+            return qAbs(current->mapToScene(QPointF(0, current->height() / 2)).y() - middle) < 0.5;
+        };
+        QTRY_VERIFY(restsOnItsValue());
         const QRectF inSight = dial->mapRectToScene(QRectF(0, 0, dial->width(), dial->height()));
         QList<QQuickItem*> rows { dial };
         for (qsizetype i = 0; i < rows.size(); ++i)

@@ -591,12 +591,18 @@ Rectangle {
                     // The dials' texts are made strings here: qmllint 6.4
                     // crashes on a number bound to a label's text in them.
                     delegate: Label {
+                        id: hourRow
                         required property int index
                         text: String(index + 1)
                         color: TC.text1
                         font.pixelSize: 22
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
+                        // A dial takes no tap by itself (a press only stops
+                        // its turn), so each value in sight turns its dial
+                        // to it. The grab stays passive, or the dial's
+                        // flick would cancel the tap.
+                        TapHandler { onTapped: hours.currentIndex = hourRow.index }
                     }
                 }
                 Tumbler {
@@ -606,12 +612,14 @@ Rectangle {
                     visibleItemCount: 3
                     clip: true
                     delegate: Label {
+                        id: minuteRow
                         required property int index
                         text: (index < 10 ? "0" : "") + String(index)
                         color: TC.text1
                         font.pixelSize: 22
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
+                        TapHandler { onTapped: minutes.currentIndex = minuteRow.index }
                     }
                 }
                 Tumbler {
@@ -630,10 +638,6 @@ Rectangle {
                         font.pixelSize: 18
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        // Unlike the turning hour and minute dials, this
-                        // short one takes no tap by itself: a tap on "PM"
-                        // in sight would leave "AM" chosen. The grab stays
-                        // passive, or the dial's flick would cancel the tap.
                         TapHandler { onTapped: half.currentIndex = halfRow.index }
                     }
                 }
