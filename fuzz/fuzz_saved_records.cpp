@@ -23,7 +23,20 @@
 //     payment and the ledger read them
 //   13 the local orders as the orders list reads them: up to four stored
 //     values, one record each, through the list load and the search
+//   14 the local orders' upkeep: up to four stored values, one record of
+//     the day each, with the token and KOT counters and the KOT item
+//     marks, through the lookups, the day's last number and the resets a
+//     start and a sync make
+//   15 the database's own getters: up to four stored values, each an entry
+//     of every box under the keys they look up
+//   16 the sync engine's pushes: up to four stored values, each a local
+//     order, a print record and an entry of each queue of updates, pushed
+//     to a back office that takes everything
+#include "AppLifecycleService.h"
 #include "AppPaths.h"
+#include "BranchInfoManager.h"
+#include "CatalogueStore.h"
+#include "CompleteOfflineOffersService.h"
 #include "BoxStore.h"
 #include "Crypto.h"
 #include "DatabaseService.h"
@@ -31,15 +44,22 @@
 #include "FuzzSupport.h"
 #include "KOTTracking.h"
 #include "KitchenOps.h"
+#include "KotService.h"
+#include "LocalOrderResponseService.h"
 #include "LocalOrderService.h"
+#include "LocalOrderStore.h"
+#include "MenuCatalogueIndex.h"
 #include "MissedCall.h"
 #include "MoneyLedger.h"
+#include "NetworkConnectivityService.h"
 #include "OfflineOrderStore.h"
+#include "OrderMqttHandler.h"
 #include "OrdersController.h"
 #include "OfflineSaveQueue.h"
 #include "PreOrderCache.h"
 #include "Preferences.h"
 #include "PrintTrackingService.h"
+#include "PrintRecord.h"
 #include "PrintResults.h"
 #include "PrinterStorage.h"
 #include "QueuedPayments.h"
@@ -47,14 +67,17 @@
 #include "SecureAppStorage.h"
 #include "SecureStore.h"
 #include "ServiceRegistry.h"
+#include "SyncService.h"
 #include "VariantRead.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <QCoro/QCoroTask>
@@ -127,8 +150,17 @@ void printers(const QByteArray& input)
     for (const QByteArray& part : Fuzz::split(input, 4))
         entries.append({ BoxKey(QStringLiteral("printer-%1").arg(at++)), QString::fromUtf8(part) });
     if (box->putAll(entries)) {
-        for (const ThermalPrinter& printer : storage->getConnectedPrinters())
+        const QList<ThermalPrinter> saved = storage->getConnectedPrinters();
+        for (const ThermalPrinter& printer : saved)
             (void)ThermalPrinter::fromJsonString(printer.toJsonString());
+        // One paired beside the stored ones (a stored record of its address
+        // goes), then the list saved again as the settings screen does.
+        ThermalPrinter paired;
+        paired.id = QStringLiteral("network_192.168.1.50_9100");
+        paired.deviceName = QStringLiteral("Counter");
+        paired.address = QStringLiteral("192.168.1.50");
+        (void)storage->addConnectedPrinter(saved.isEmpty() ? paired : saved.first());
+        (void)storage->saveConnectedPrinters(saved.mid(1));
     }
     (void)box->clear();
 }
@@ -147,12 +179,19 @@ DatabaseService* database()
     return opened;
 }
 
+// The offline order store over the run's database.
+OfflineOrderStore& orderStore(DatabaseService* database)
+{
+    static OfflineOrderStore store(database);
+    return store;
+}
+
 void localOrders(const QByteArray& stored)
 {
     DatabaseService* database = ::database();
     if (!database)
         return;
-    static OfflineOrderStore store(database);
+    OfflineOrderStore& store = orderStore(database);
     const BoxResult<QVariant> value = Box::decodeStored(stored, {}, BoxValueType::Any);
     const BoxResult<Box*> box = BoxStore::instance().openBox(OfflineOrderStore::OrdersBox);
     if (!value || !box)
@@ -386,6 +425,17 @@ void queuedPayments(const QByteArray& input)
     (void)(*acts)->clear();
 }
 
+// The local order service of device 9, registered with the database once
+// for the run.
+LocalOrderService* localService(DatabaseService* database)
+{
+    static LocalOrderService* local = [&] {
+        ServiceRegistry::instance().put(database);
+        return ServiceRegistry::instance().put(new LocalOrderService(database, QStringLiteral("9")));
+    }();
+    return local;
+}
+
 // The orders list of one run: its controller reads the local records into
 // rows as a list load and a search do while the back office is away.
 void ordersList(const QByteArray& input)
@@ -393,10 +443,8 @@ void ordersList(const QByteArray& input)
     DatabaseService* database = ::database();
     if (!database)
         return;
-    static LocalOrderService* local = [&] {
-        ServiceRegistry::instance().put(database);
-        return ServiceRegistry::instance().put(new LocalOrderService(database, QStringLiteral("9")));
-    }();
+    LocalOrderService* local = localService(database);
+    OfflineOrderStore& store = orderStore(database);
     static OrdersController* orders = new OrdersController;
     const BoxResult<Box*> box = BoxStore::instance().openBox(OfflineOrderStore::OrdersBox);
     if (!box || !local)
@@ -404,16 +452,261 @@ void ordersList(const QByteArray& input)
     withEntries(*box, input, [](int at) { return BoxKey(QStringLiteral("L-%1").arg(at + 1, 4, 10, QLatin1Char('0'))); },
         [&] {
             QCoro::waitFor(orders->loadOfflineOrders());
-            (void)QCoro::waitFor(orders->searchOfflineOrders(QStringLiteral("1")));
+            // Each local row found opens its details from the store.
+            for (const Order& row : QCoro::waitFor(orders->searchOfflineOrders(QStringLiteral("1"))))
+                if (!row.id)
+                    QCoro::waitFor(orders->viewOrderDetails(row));
             // A sale rewrites one record between loads: the next load reads
             // that record alone.
             const Box::Entries& entries = (*box)->entries();
             if (!entries.empty()) {
+                Order first;
+                first.orderSerialNo = entries.begin()->first.toString();
+                QCoro::waitFor(orders->viewOrderDetails(first));
                 const QVariant last = std::prev(entries.end())->second;
                 (void)(*box)->put(entries.begin()->first, last);
                 QCoro::waitFor(orders->loadOfflineOrders());
+                // The store's own write of one record, which the list follows
+                // by that record's key alone.
+                (void)store.clearPendingPayment(entries.begin()->first.toString());
+                QCoro::waitFor(orders->loadOfflineOrders());
             }
         });
+}
+
+// The local orders of one day as a start, a save and a sync go over them:
+// the lookups by number, server id and payload key, the day's last number,
+// the pending count, the resets of stuck and exhausted records, the token
+// and KOT counters and the KOT item marks.
+void localOrderUpkeep(const QByteArray& input)
+{
+    DatabaseService* database = ::database();
+    if (!database)
+        return;
+    LocalOrderService* local = localService(database);
+    OfflineOrderStore& store = orderStore(database);
+    const QString day = QStringLiteral("POS-9-20261219");
+    const BoxResult<Box*> orders = BoxStore::instance().openBox(OfflineOrderStore::OrdersBox);
+    const BoxResult<Box*> marks = database->openBox(OfflineOrderStore::KotItemStatusBox);
+    const BoxResult<Box*> tokens = database->openBox(LocalOrderResponseService::CountersBox);
+    const BoxResult<Box*> kots = database->openBox(KotService::CountersBox);
+    if (!orders || !marks || !tokens || !kots || !local)
+        return;
+    const auto keyOf = [&](int at) { return BoxKey(QStringLiteral("%1-%2").arg(day).arg(at + 1, 4, 10, QLatin1Char('0'))); };
+    int at = 0;
+    for (const QByteArray& part : Fuzz::split(input, 4)) {
+        const BoxResult<QVariant> value = Box::decodeStored(part, {}, BoxValueType::Any);
+        if (value) {
+            (void)(*marks)->put(BoxKey(QStringLiteral("%1_%2").arg(keyOf(at).text()).arg(at + 1)), *value);
+            for (Box* counters : { *tokens, *kots }) {
+                (void)counters->put(BoxKey(QString::number(at + 1)), *value);
+                (void)counters->put(BoxKey(qint64(at + 1)), *value);
+            }
+            (void)(*tokens)->put(BoxKey(QStringLiteral("token_mode")), *value);
+        }
+        ++at;
+    }
+    withEntries(*orders, input, keyOf, [&] {
+        const QString first = keyOf(0).text();
+        (void)local->highestSavedSequence(day);
+        qint64 serverId = 1;
+        if (const auto order = local->getOfflineOrder(first); order && order->has_value())
+            serverId = (*order)->serverOrderId.value_or(1);
+        (void)local->getOfflineOrderByServerId(serverId);
+        (void)local->getTokenNumber(first);
+        LocalOrderStore checkout(local);
+        (void)checkout.hasNeverAttemptedOrders();
+        (void)checkout.findByClientOrderKey(QStringLiteral("key-1"));
+        (void)store.getKotItemStatuses(first);
+        // Closing counts the orders still to push (offline here: it only says so).
+        AppLifecycleService lifecycle(nullptr, database, nullptr);
+        QCoro::waitFor(lifecycle.handleStateChange(AppLifecycleService::State::Detached));
+        OfflineOrderUpdate failed;
+        failed.syncAttempts = 3;
+        failed.syncError = QStringLiteral("refused");
+        (void)store.updateOfflineOrder(first, QStringLiteral("failed"), failed);
+        (void)store.resetStuckSyncingOrders();
+        (void)store.resetExhaustedOrderAttempts();
+        (void)store.resetAllSyncingOrders();
+        (void)local->highestSavedSequence(day);
+        LocalOrderResponseService::setDatabase(database);
+        LocalOrderResponseService::resetState();
+        LocalOrderResponseService::loadCounters();
+        KotService(database).init();
+    });
+    for (Box* box : { *marks, *tokens, *kots })
+        (void)box->clear();
+}
+
+// The sync engine of the run, its back office answering every call with
+// success, its connection never started (so it counts as up), no pause
+// between the orders it pushes.
+SyncService* syncEngine(DatabaseService* database)
+{
+    static NetworkConnectivityService connection;
+    static SyncService* sync = [&] {
+        auto* made = new SyncService(&connection, database);
+        SyncService::Timing timing = made->timing();
+        timing.orderSpacingMs = 0;
+        timing.queueSpacingMs = 0;
+        made->setTiming(timing);
+        made->createOrderOnServer = [](QVariantMap) -> QCoro::Task<QVariantMap> {
+            co_return QVariantMap { { QStringLiteral("id"), 101 }, { QStringLiteral("order_serial_no"), QStringLiteral("S-101") } };
+        };
+        made->saveTransactionOnServer = [](TransactionRequest) -> QCoro::Task<QVariantMap> {
+            co_return QVariantMap { { QStringLiteral("success"), true } };
+        };
+        made->syncPrintRecordToServer = [](PrintRecord) -> QCoro::Task<QVariantMap> {
+            co_return QVariantMap { { QStringLiteral("server_print_record_id"), 5 } };
+        };
+        made->updatePaymentStatusOnServer = [](QVariantMap) -> QCoro::Task<bool> { co_return true; };
+        made->updateServedByOnServer = [](QVariantMap) -> QCoro::Task<bool> { co_return true; };
+        made->createCustomerOnServer = [](QVariantMap) -> QCoro::Task<QVariantMap> {
+            co_return QVariantMap { { QStringLiteral("id"), 9 } };
+        };
+        return made;
+    }();
+    return sync;
+}
+
+// What the sync engine pushes from the store: the local orders one by one
+// (with their pending payments), one again on a retry and on a staff
+// member's retry, the print records, the queued updates, the fresh start
+// when the internet comes back, and the force sync of the lifecycle.
+void syncPushes(const QByteArray& input)
+{
+    DatabaseService* database = ::database();
+    if (!database || !localService(database))
+        return;
+    SyncService* sync = syncEngine(database);
+    const BoxResult<Box*> orders = BoxStore::instance().openBox(OfflineOrderStore::OrdersBox);
+    if (!orders)
+        return;
+    QList<Box*> queues;
+    for (const QString& name : { QStringLiteral("print_records"), QStringLiteral("pending_payment_updates"),
+             QStringLiteral("pending_served_by_updates"), QStringLiteral("pending_customers") })
+        if (const BoxResult<Box*> box = database->openBox(name))
+            queues.append(*box);
+    const auto keyOf = [](int at) { return BoxKey(QStringLiteral("POS-9-20261219-%1").arg(at + 1, 4, 10, QLatin1Char('0'))); };
+    int at = 0;
+    for (const QByteArray& part : Fuzz::split(input, 4)) {
+        const BoxResult<QVariant> value = Box::decodeStored(part, {}, BoxValueType::Any);
+        if (value)
+            for (Box* queue : std::as_const(queues))
+                (void)queue->put(keyOf(at), *value);
+        ++at;
+    }
+    withEntries(*orders, input, keyOf, [&] {
+        const QString first = keyOf(0).text();
+        QCoro::waitFor(sync->syncOfflineOrders());
+        (void)QCoro::waitFor(sync->retryOfflineOrder(first));
+        (void)QCoro::waitFor(sync->manualRetryOrder(first));
+        QCoro::waitFor(sync->syncPrintRecords());
+        QCoro::waitFor(sync->syncPendingPaymentUpdates());
+        QCoro::waitFor(sync->syncPendingServedByUpdates());
+        QCoro::waitFor(sync->syncPendingCustomers());
+        QCoro::waitFor(sync->onInternetRestored());
+        AppLifecycleService lifecycle(nullptr, database, sync);
+        (void)QCoro::waitFor(lifecycle.forceSyncPendingOrders());
+    });
+    for (Box* queue : std::as_const(queues))
+        (void)queue->clear();
+}
+
+// The getters over the database's boxes: each stored value an entry of
+// every box, under the ids and keys the getters are asked for.
+void databaseGetters(const QByteArray& input)
+{
+    DatabaseService* database = ::database();
+    if (!database)
+        return;
+    static CatalogueStore catalogue(database);
+    BranchInfoManager::setDatabase(database);
+    QList<Box*> boxes;
+    for (const DatabaseService::BoxSpec& spec : DatabaseService::startupBoxes())
+        if (const BoxResult<Box*> box = database->openBox(spec.name))
+            boxes.append(*box);
+    QList<QVariant> values;
+    Box::EntryList entries;
+    for (const QByteArray& part : Fuzz::split(input, 4)) {
+        const BoxResult<QVariant> value = Box::decodeStored(part, {}, BoxValueType::Any);
+        if (!value)
+            continue;
+        const int n = int(values.size());
+        for (const BoxKey& key : { BoxKey(QString::number(n + 1)), BoxKey(qint64(n + 1)),
+                 BoxKey(QStringLiteral("7")), BoxKey(QStringLiteral("section_%1").arg(n + 1)),
+                 BoxKey(QStringLiteral("table_1_%1").arg(n + 1)), BoxKey(QStringLiteral("snapshot")) })
+            entries.append({ key, *value });
+        values.append(*value);
+    }
+    // One write a box; a box refuses a value of a type it does not keep.
+    for (Box* box : std::as_const(boxes))
+        if (!box->putAll(entries))
+            for (const auto& [key, value] : std::as_const(entries))
+                (void)box->put(key, value);
+    (void)database->getCachedEmployeesForOfflineLogin(7);
+    (void)database->verifyOfflinePin(1, QStringLiteral("1234"));
+    (void)database->getAggregatorOrders();
+    (void)database->getBranchSettings(7);
+    (void)BranchInfoManager::storedSettings(7);
+    (void)database->getCachedOrderDetails(1);
+    (void)database->getCachedTaxGroups();
+    (void)database->getItemStockSync(1);
+    database->deductItemStockLocal(1, 1.5);
+    database->revertItemStockLocal(2, 1);
+    (void)database->getOffers();
+    (void)database->getOffersCompleteJsonTexts();
+    (void)database->getSpecialGroupsSnapshot(7);
+    (void)database->updatePrintRecord(QStringLiteral("1"), QStringLiteral("synced"));
+    (void)database->getCachedCustomerAddresses(1);
+    (void)database->getDiningSections(7);
+    (void)database->getDiningTables(1);
+    (void)database->setDiningTableOccupiedLocally(1, true, QStringLiteral("ORD-1"), 12.5);
+    QVariantList tables;
+    for (const QVariant& value : std::as_const(values))
+        tables.append(value);
+    (void)database->saveDiningTables(1, tables);
+    (void)database->pruneDiningTablesForMissingSections(QSet<qint64> { 1 });
+    // The catalogue as the menu reads it, then written back as a pull
+    // replaces it (dropping codes of products no longer there).
+    (void)catalogue.getCategories();
+    (void)catalogue.getOpenItemPlaceholder();
+    (void)catalogue.getProductById(1);
+    (void)catalogue.getProductByBarcode(QStringLiteral("1"));
+    (void)catalogue.getProductByPluCode(QStringLiteral("7"));
+    if (const auto products = catalogue.getProducts())
+        (void)catalogue.saveProducts(products->mid(0, 2));
+    // The menu's product index and the pre-order cache's document of an
+    // order, from the same boxes.
+    {
+        MenuCatalogueIndex index(&catalogue);
+        (void)index.rebuild();
+        while (index.isBuilding())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    try {
+        (void)PreOrderCache(database).document(1);
+    } catch (const std::exception&) {
+        // said as a store error
+    }
+    // The offline offers over the stored ones, for a cart of two lines.
+    {
+        CompleteOfflineOffersService offers(database);
+        const QList<offline::CartItemForOffer> lines { { QStringLiteral("1"), QStringLiteral("Espresso"), 1, 120, 5 },
+            { QStringLiteral("2"), QStringLiteral("Croissant"), 2, 90, 2.6 } };
+        (void)offers.analyzeNow(lines, {});
+    }
+    // The order feed's start brings back the platform orders it kept.
+    {
+        OrderFeedHooks hooks;
+        hooks.database = [database] { return database; };
+        OrderMqttHandler feed(nullptr, hooks);
+        QCoro::waitFor(feed.initialize());
+    }
+    // A roster without some cached staff takes their offline login away.
+    (void)database->saveEmployees(QVariantList { QVariantMap { { QStringLiteral("id"), 2 } } });
+    for (Box* box : std::as_const(boxes))
+        (void)box->clear();
 }
 }
 
@@ -424,7 +717,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)supportDir();
     const QByteArray rest = Fuzz::bytes(data + 1, size - 1);
     try {
-        switch (data[0] % 14) {
+        switch (data[0] % 17) {
         case 0:
             journalFromPreferences(rest);
             break;
@@ -464,8 +757,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 12:
             queuedPayments(rest);
             break;
-        default:
+        case 13:
             ordersList(rest);
+            break;
+        case 14:
+            localOrderUpkeep(rest);
+            break;
+        case 15:
+            databaseGetters(rest);
+            break;
+        default:
+            syncPushes(rest);
             break;
         }
     } catch (const std::exception&) {

@@ -21,6 +21,7 @@
 #include "PendingMarketingConsentQueue.h"
 #include "PendingPreOrderUpdateQueue.h"
 #include "Preferences.h"
+#include "PreferencesRecovery.h"
 #include "ReceiptItemLabels.h"
 #include "ReceiptSnapshot.h"
 #include "RollFormatStore.h"
@@ -149,5 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // a store that refuses its file starts empty
         }
     }
+    // A start that finds the file unreadable moves it aside first.
+    const QString damaged = shared.filePath(QStringLiteral("recovered-preferences.json"));
+    if (Fuzz::writeFile(damaged, Fuzz::bytes(data, size)) && PreferencesRecovery::recoverCorruptedPreferencesFile(damaged))
+        QFile::remove(damaged + QStringLiteral(".corrupted"));
+    QFile::remove(damaged);
     return 0;
 }
