@@ -350,8 +350,10 @@ private slots:
             << skipped
                 + "could not sync because the order changed elsewhere in the meantime. Please review affected orders."
             << "settled";
-        QTest::newRow("balance, another method") << "balance" << "another method" << QList<int> { 1, 0, 0 }
-                                                 << QStringList { "2" } << 1 << 1 << balance << balance << "settled";
+        // The list shows the queued collection taken off the balance: nothing
+        // is left to collect by another method until the pass sends it.
+        QTest::newRow("balance, another method") << "balance" << "another method" << QList<int> { 1, 1, 0 }
+                                                 << QStringList { "1" } << 1 << 1 << balance << "" << "settled";
 
         // A refund is never queued: unreachable it is refused at once and
         // offered again, and the press once the back office is back is the
@@ -452,8 +454,6 @@ private slots:
             "the checkout sends the queued cash payment when card is pressed, without asking", Abort);
         QEXPECT_FAIL("table, another method",
             "the floor sends the queued cash payment when card is pressed, without asking", Abort);
-        QEXPECT_FAIL("balance, another method",
-            "the queued cash collection stays queued and is replayed after the card one is taken", Abort);
         QCOMPARE(story(held, methodsSent(*rig.fake, act), keysSent(*rig.fake, act), int(office.taken.size()), said,
                      ended, shown),
             story(queues, sent, keys, taken, told, passes.isEmpty() ? QStringLiteral(" / ") : passes, page));
