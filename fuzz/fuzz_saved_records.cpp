@@ -42,6 +42,7 @@
 #include "DatabaseService.h"
 #include "FailedKotList.h"
 #include "FuzzSupport.h"
+#include "ItemsController.h"
 #include "KOTTracking.h"
 #include "KitchenOps.h"
 #include "KotService.h"
@@ -57,6 +58,7 @@
 #include "OrdersController.h"
 #include "OfflineSaveQueue.h"
 #include "PreOrderCache.h"
+#include "PreOrderController.h"
 #include "Preferences.h"
 #include "PrintTrackingService.h"
 #include "PrintRecord.h"
@@ -695,6 +697,14 @@ void databaseGetters(const QByteArray& input)
         const QList<offline::CartItemForOffer> lines { { QStringLiteral("1"), QStringLiteral("Espresso"), 1, 120, 5 },
             { QStringLiteral("2"), QStringLiteral("Croissant"), 2, 90, 2.6 } };
         (void)offers.analyzeNow(lines, {});
+    }
+    // The offline pre-orders list and the items screen's tax groups.
+    if (localService(database)) {
+        PreOrderController preOrders;
+        (void)preOrders.loadOfflinePreOrders();
+        ItemsController items;
+        QCoro::waitFor(items.loadTaxGroups());
+        (void)items.taxGroupChoices();
     }
     // The order feed's start brings back the platform orders it kept.
     {
