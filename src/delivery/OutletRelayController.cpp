@@ -15,6 +15,7 @@
 #include "StoreInfoManager.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QColor>
 #include <QDebug>
 #include <QJsonDocument>
@@ -416,6 +417,8 @@ QCoro::Task<std::optional<QString>> OutletRelayController::rejectOrder(
 QCoro::Task<> OutletRelayController::printAcceptedOrder(
     qint64 orderId, std::optional<RelayOrderDetail> fallback, bool force)
 {
+    ++m_printsRunning;
+    const auto ended = qScopeGuard([this] { --m_printsRunning; });
     if (!force) {
         if (m_printed.contains(orderId))
             co_return;

@@ -56,6 +56,9 @@ public:
     int pendingCount() const;
     QList<RelayOrder> pendingOrders() const;
     bool hasActionableOrders() const;
+    // An accepted order's print is under way: it goes on after the accept's
+    // answer, and whoever ends the printers waits for it.
+    bool isPrinting() const { return m_printsRunning > 0; }
 
     QCoro::Task<> start();
     QCoro::Task<std::optional<QString>> pair(QString code, QString deviceName);
@@ -115,6 +118,7 @@ private:
     QSet<qint64> m_new;
     QSet<qint64> m_announced;
     QSet<qint64> m_printed;
+    int m_printsRunning = 0;
     QHash<QString, qint64> m_topics;
     QMetaObject::Connection m_listener;
     quint64 m_refreshTimer = 0;

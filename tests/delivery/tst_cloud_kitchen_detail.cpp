@@ -152,6 +152,9 @@ private slots:
             QVERIFY(grill.waitForClosed(1));
             QVERIFY(counter.waitForClosed(1));
         }
+        // The printers closed before the terminal's job has read their close:
+        // the print ends before they go with this test.
+        QTRY_VERIFY(!relay->isPrinting());
         // Every print starts with its fetch of the order: with none running
         // and no more made, no further print is on its way.
         QCOMPARE(repliesRunning(*ApiHttpOverrides::client(), "/order-relay/orders/5"), 0);

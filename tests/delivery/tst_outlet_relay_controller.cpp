@@ -410,6 +410,7 @@ private slots:
         QCOMPARE(c->orders().first().status, 4);
         QVERIFY(kitchen.waitForClosed(3));
         QVERIFY(counter.waitForClosed(1));
+        QTRY_VERIFY(!c->isPrinting());
 
         // A second print of the same order ends without printing; only a
         // forced one prints again, so the kitchen ends with two rounds. The
