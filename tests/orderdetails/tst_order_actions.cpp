@@ -840,9 +840,9 @@ private slots:
     void init()
     {
         terminal = std::make_unique<SignedOutTerminal>();
-        printing = std::make_unique<PrintingRig>();
+        printing = std::make_unique<PrintingRig>(true, DbFixture::Boxes::OnFirstUse);
         terminal->useSecureStore(printing->db.secure);
-        QVERIFY(printing->db.open());
+        QVERIFY(printing->db.open(DbFixture::Boxes::OnFirstUse));
         bill = std::make_unique<LoopbackPrinter>();
         grill = std::make_unique<LoopbackPrinter>();
         bar = std::make_unique<LoopbackPrinter>();

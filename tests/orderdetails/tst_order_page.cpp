@@ -194,7 +194,7 @@ private slots:
         clock = std::make_unique<ManualClock>(QDateTime(QDate(2024, 3, 5), QTime(15, 0)));
         Clock::setInstance(clock.get());
         db = ServiceRegistry::instance().put(new DatabaseService);
-        QVERIFY(db->initialize());
+        QVERIFY(db->initializeOnFirstUse());
         tracking = ServiceRegistry::instance().put(new PrintTrackingService(db));
         orders = ServiceRegistry::instance().put(new OrdersController);
         wentBack = 0;

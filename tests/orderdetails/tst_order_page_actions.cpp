@@ -162,7 +162,7 @@ private slots:
     void init()
     {
         QVERIFY(rig.start(QStringLiteral("k")));
-        printing = std::make_unique<PrintingRig>();
+        printing = std::make_unique<PrintingRig>(true, DbFixture::Boxes::OnFirstUse);
         clock = &printing->time.clock;
         AppSnackbar::instance().reset();
         api = ServiceRegistry::instance().put(new ApiService);

@@ -175,7 +175,7 @@ private slots:
         Clock::setInstance(clock.get());
         AppSnackbar::instance().reset();
         db = ServiceRegistry::instance().put(new DatabaseService);
-        QVERIFY(db->initialize());
+        QVERIFY(db->initializeOnFirstUse());
         auth = ServiceRegistry::instance().put(new AuthController);
         orders = ServiceRegistry::instance().put(new OrdersController);
         pushed.clear();

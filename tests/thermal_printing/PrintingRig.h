@@ -79,9 +79,9 @@ struct PrintingRig {
     // Each event as "<type>|<message>", type without its enumeration prefix.
     QStringList events;
 
-    explicit PrintingRig(bool withTracking = true)
+    explicit PrintingRig(bool withTracking = true, DbFixture::Boxes boxes = DbFixture::Boxes::All)
     {
-        db.open();
+        db.open(boxes);
         tracking.setSyncServiceProvider([this] { return &sync; });
         makeManager(withTracking);
     }

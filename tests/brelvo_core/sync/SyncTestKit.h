@@ -117,12 +117,18 @@ struct ProbeTarget {
 };
 
 struct Fixture {
-    Fixture()
+    // Each start-up box at once, as a start opens them (the pull's tests
+    // watch every write), or each when a test first asks for it.
+    enum class Boxes { All, OnFirstUse };
+    explicit Fixture(Boxes boxes = Boxes::All)
     {
         Clock::setInstance(&clock);
         DatabaseService::setTenantProvider({});
         LocalOrderService::resetNumbering();
-        db.initialize();
+        if (boxes == Boxes::All)
+            db.initialize();
+        else
+            db.initializeOnFirstUse();
         ProbeTargets targets;
         targets.tcp = { { QStringLiteral("127.0.0.1"), probe.server.serverPort() } };
         targets.hostName.clear();

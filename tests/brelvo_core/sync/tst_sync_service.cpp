@@ -37,7 +37,7 @@ private slots:
 
     void pushRunsEvery120sWhileOnline()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         f.sync->onInit();
         f.clock.advance(119 * 1000);
@@ -60,7 +60,7 @@ private slots:
 
     void fullPullRunsEvery1800sWhileOnline()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         int pulls = 0;
         f.sync->fetchCategoriesFromApi = [&]() -> QCoro::Task<QList<StoredCategory>> {
             ++pulls;
@@ -84,7 +84,7 @@ private slots:
 
     void stableConnectionPushesThenPrintsThenPulls()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         QStringList calls;
         f.addOrder("A");
         PrintTrackingService tracking(&f.db);
@@ -113,7 +113,7 @@ private slots:
 
     void flapGivesOnePushAfterTheLastGain()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         f.addOrder("A");
         f.sync->onInit();
         f.goOffline();
@@ -158,7 +158,7 @@ private slots:
 
     void failuresRetryAfterGrowingDelays()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         f.server.scripts["A"] = { fail("Connection timed out") };
 
@@ -184,7 +184,7 @@ private slots:
 
     void atMostFiftyRetryTimers()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         QStringList numbers;
         for (int i = 0; i < 51; ++i) {
             const QString note = QStringLiteral("O%1").arg(i);
@@ -208,7 +208,7 @@ private slots:
 
     void sixthConcurrentRetryWaitsWithoutCounting()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         QStringList numbers;
         for (int i = 0; i < 6; ++i) {
             const QString note = QStringLiteral("R%1").arg(i);
@@ -240,7 +240,7 @@ private slots:
 
     void retryTimerCancelledWhileOffline()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         f.server.scripts["A"] = { fail("Connection reset"), succeed() };
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
@@ -262,7 +262,7 @@ private slots:
 
     void retryFiringDuringAPushPostsNothingMore()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         f.server.scripts["A"] = { fail("Connection reset"), succeed(3000) };
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a))); // retry due in 1 s
@@ -279,7 +279,7 @@ private slots:
 
     void ordersGoOneAtATime300msApart()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         f.addOrder("A");
         f.addOrder("B");
         f.addOrder("C");
@@ -297,7 +297,7 @@ private slots:
 
     void passRefusals()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         f.addOrder("A");
         f.goOffline();
         QTest::ignoreMessage(QtInfoMsg, "SyncService: Cannot sync orders - no internet connection");
@@ -318,7 +318,7 @@ private slots:
 
     void losingReachabilityStopsBeforeTheNextOrder()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         f.addOrder("A");
         f.addOrder("B");
         f.addOrder("C");
@@ -336,7 +336,7 @@ private slots:
 
     void stuckSyncingOrdersAreResetBeforeAPass()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         OfflineOrderUpdate syncing;
         syncing.syncAttempts = 1;
@@ -386,7 +386,7 @@ private slots:
         QFETCH(int, age);
         QFETCH(QString, stored);
         QFETCH(bool, reset);
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QDateTime at = f.clock.now().addSecs(-age);
         QVariant lastAttempt = DatabaseService::isoLocal(at);
         if (stored == "+05:30")
@@ -448,7 +448,7 @@ private slots:
     // be waiting for its answer.
     void syncingLeftBeforeTheStartIsSentAtTheFirstPass()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString before = f.addOrder("A");
         const QString after = f.addOrder("B");
         PrintTrackingService tracking(&f.db);
@@ -487,7 +487,7 @@ private slots:
 
     void unreadableOrderIsSkipped()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         f.addOrder("A");
         QVERIFY((*f.db.box("offline_orders"))
                     ->put("POS-BROKEN",
@@ -535,7 +535,7 @@ private slots:
         QFETCH(int, attempts);
         QFETCH(bool, posted);
         QFETCH(QString, line);
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         OfflineOrderUpdate u;
         u.syncAttempts = attempts;
@@ -553,7 +553,7 @@ private slots:
 
     void httpStatusIsKeptAndGaveUpOrdersAreListed()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         f.server.scripts["A"] = { fail("The total does not match", 422) };
         for (int i = 0; i < 3; ++i)
@@ -580,7 +580,7 @@ private slots:
 
     void ordersThatGaveUpEarlierAreListedAtStart()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         f.addOrder("B");
         OfflineOrderUpdate u;
@@ -595,7 +595,7 @@ private slots:
 
     void unauthorizedOrdersWaitForTheNextLogin()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         f.addOrder("A");
         f.addOrder("B");
         f.server.scripts["A"] = { fail("Unauthenticated", 401), succeed() };
@@ -615,7 +615,7 @@ private slots:
 
     void anAcceptedPostEndsTheWaitForALogin()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         f.addOrder("B");
         f.server.scripts["A"] = { fail("Unauthenticated", 401), succeed() };
@@ -633,7 +633,7 @@ private slots:
 
     void internetRestoredGivesAFreshStart()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         OfflineOrderUpdate exhausted;
         exhausted.syncAttempts = 12;
@@ -690,7 +690,7 @@ private slots:
 
     void successStoresTheServerAnswer()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         QTest::ignoreMessage(QtInfoMsg,
             exactly(
@@ -706,7 +706,7 @@ private slots:
 
     void answerWithoutAnIdStillMarksTheOrderSynced()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A", { { "payment_status", 5 }, { "total", 40 } });
         f.sync->createOrderOnServer = [](QVariantMap) -> QCoro::Task<QVariantMap> {
             co_return QVariantMap { { "id", QVariant() }, { "order_serial_no", QVariant() } };
@@ -768,7 +768,7 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QString, amount);
         QFETCH(QString, txn);
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A", payload);
         // What the order holds while its post is in flight.
         std::optional<PendingPayment> atPost;
@@ -800,7 +800,7 @@ private slots:
     void failedTransactionIsQueuedAndTheOrderStaysSynced()
     {
         QFETCH(bool, throws);
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         f.server.transactionAnswer = { { "success", false }, { "message", "Order locked" } };
         f.server.transactionThrows = throws;
         const QString a = f.addOrder("A", { { "payment_status", 5 }, { "total", 80 } });
@@ -842,7 +842,7 @@ private slots:
     {
         QFETCH(bool, callHangs);
         QFETCH(bool, byPeriodicPush);
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder(
             "A", { { "payment_status", 5 }, { "pos_payment_method", 3 }, { "total", 64.5 } });
         QList<TransactionRequest> cutOff;
@@ -921,7 +921,7 @@ private slots:
         QFETCH(qint64, tenant);
         QFETCH(int, sent);
         QFETCH(bool, kept);
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         qint64 current = 5;
         DatabaseService::setTenantProvider([&] { return current; });
         const QString a = f.addOrder("A", { { "payment_status", 5 }, { "total", 30 } });
@@ -962,7 +962,7 @@ private slots:
     {
         QFETCH(QString, token);
         QFETCH(QVariant, sent);
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         QVERIFY(f.orders->saveTokenNumber(a, token).ok());
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
@@ -971,7 +971,7 @@ private slots:
 
     void clientOrderKeyIsMadeOnceAndKept()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         f.server.scripts["A"] = { fail("Connection reset"), succeed() };
         QVERIFY(f.drive(f.sync->retryOfflineOrder(a)));
@@ -996,7 +996,7 @@ private slots:
     // by the pass, nor one whose entry changed under it sent as it was.
     void theReplayReadsEachEntryAgainBeforeSending()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         QStringList sent;
         f.sync->updatePaymentStatusOnServer = [&](QVariantMap u) -> QCoro::Task<bool> {
             sent << u.value("transaction_no").toString() + '/' + u.value("amount").toString();
@@ -1022,7 +1022,7 @@ private slots:
 
     void queuedUpdatesDrain()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         QList<QVariantMap> sent;
         QList<qint64> times;
         f.sync->updatePaymentStatusOnServer = [&](QVariantMap u) -> QCoro::Task<bool> {
@@ -1085,7 +1085,7 @@ private slots:
 
     void overlappingPushesSendEachEntryOnce()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         int created = 0;
         f.sync->createCustomerOnServer = [&](QVariantMap c) -> QCoro::Task<QVariantMap> {
             ++created;
@@ -1118,7 +1118,7 @@ private slots:
 
     void recordsOfAnotherTenantStayPending()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         qint64 tenant = 5;
         DatabaseService::setTenantProvider([&] { return tenant; });
         f.addOrder("A");
@@ -1153,7 +1153,7 @@ private slots:
 
     void printRecordsUpload()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         f.sync->syncPrintRecordToServer = nullptr;
         QTest::ignoreMessage(QtInfoMsg, "SyncService: syncPrintRecordToServer callback not set");
         f.drive(f.sync->syncPrintRecords());
@@ -1211,7 +1211,7 @@ private slots:
 
     void closeStopsEveryTimer()
     {
-        Fixture f;
+        Fixture f { Fixture::Boxes::OnFirstUse };
         const QString a = f.addOrder("A");
         f.server.scripts["A"] = { fail("Connection reset") };
         f.sync->onInit();
