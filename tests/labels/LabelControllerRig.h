@@ -87,7 +87,7 @@ struct LabelControllerRig {
 
     bool start()
     {
-        printing = std::make_unique<PrintingRig>();
+        printing = std::make_unique<PrintingRig>(true, DbFixture::Boxes::OnFirstUse);
         // Before the manager starts: its storage keeps the store it finds.
         Preferences::resetShared();
         printing->start();

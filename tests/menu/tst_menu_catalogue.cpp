@@ -149,7 +149,7 @@ void TestMenuCatalogue::initTestCase()
 void TestMenuCatalogue::init()
 {
     m_fx = std::make_unique<DbFixture>();
-    QVERIFY(m_fx->open());
+    QVERIFY(m_fx->open(DbFixture::Boxes::OnFirstUse));
     m_store = std::make_unique<CatalogueStore>(&m_fx->db);
 }
 

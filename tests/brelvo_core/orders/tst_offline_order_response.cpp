@@ -63,7 +63,7 @@ private slots:
         QFETCH(int, issuedBefore);
         QFETCH(QString, expected);
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         const QString key = QString::number(1000 + terminal);
         if (issuedBefore > 0)
             storeCounter(f, key, issuedBefore, QStringLiteral("20260315"));
@@ -78,7 +78,7 @@ private slots:
     void countersPerBranchAndTerminalAndDay()
     {
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         QCOMPARE(token(branchPayload(1)), QStringLiteral("1"));
         QCOMPARE(token(branchPayload(1)), QStringLiteral("2"));
         QCOMPARE(token(branchPayload(2)), QStringLiteral("1"));
@@ -111,7 +111,7 @@ private slots:
     void countersOfAnotherDayAreNotLoaded()
     {
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         storeCounter(f, QStringLiteral("1001"), 57, QStringLiteral("20260314"));
         storeCounter(f, QStringLiteral("1002"), 8, QStringLiteral("20260315"));
         (*f.db.openBox(Service::CountersBox))->put(QStringLiteral("junk"), 3);
@@ -123,7 +123,7 @@ private slots:
     void existingTokenConsumesNone()
     {
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         QCOMPARE(token(), QStringLiteral("1"));
         Service::Options options;
         options.existingToken = QStringLiteral("42");
@@ -164,7 +164,7 @@ private slots:
         QFETCH(QVariant, branch);
         QFETCH(QString, counterKey);
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         QVariantMap payload { { QStringLiteral("items"), QVariantList {} } };
         if (branch.isValid())
             payload.insert(QStringLiteral("branch_id"), branch);
@@ -186,7 +186,7 @@ private slots:
     void randomTokensGrowWhenTakenThenFallBack()
     {
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         int draws = 0;
         OrderRandom::setSource([&](quint32) {
             ++draws;
@@ -212,7 +212,7 @@ private slots:
     void randomTokensAreDistinctWithinTheDay()
     {
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         Service::configureTokenMode(QStringLiteral("random"));
         QSet<QString> seen;
         for (int i = 0; i < 300; ++i) {
@@ -227,7 +227,7 @@ private slots:
     void tokenModeSurvivesRestart()
     {
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         Service::configureTokenMode(QStringLiteral("random"));
         QCOMPARE((*f.db.openBox(Service::CountersBox))->get(QStringLiteral("token_mode")).toMap(),
             (QVariantMap { { QStringLiteral("mode"), QStringLiteral("random") } }));
@@ -245,7 +245,7 @@ private slots:
     void unreadableCounterBoxNeverFails()
     {
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         QCOMPARE(token(), QStringLiteral("1"));
         const QByteArray healthy = corruptBox(Service::CountersBox);
         Service::resetState();
@@ -263,7 +263,7 @@ private slots:
     void worksOnTheProcessStoreWithoutWiring()
     {
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         Service::setDatabase(nullptr);
         QCOMPARE(token(), QStringLiteral("1"));
         QCOMPARE(
@@ -305,7 +305,7 @@ private slots:
         QFETCH(QString, orderType);
         QFETCH(QStringList, keys);
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         const auto r = Service::generateOrderResponse(QStringLiteral("POS-D1-260315-01"),
             { { QStringLiteral("items"), QVariantList {} },
                 { QStringLiteral("order_type"), orderType } });
@@ -318,7 +318,7 @@ private slots:
     void responseCarriesThePayload()
     {
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         const QVariantMap payload {
             { QStringLiteral("order_type"), QStringLiteral("dine_in") },
             { QStringLiteral("table_number"), 12 },
@@ -387,7 +387,7 @@ private slots:
     void withoutKotTheOrderNumberStandsIn()
     {
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         const auto r = Service::generateOrderResponse(
             QStringLiteral("POS-D1-260315-04"), { { QStringLiteral("items"), QVariantList {} } });
         QCOMPARE(
@@ -419,7 +419,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QVariant, expected);
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         QVariantMap payload { { QStringLiteral("items"), QVariantList {} } };
         for (const char* key :
             { "subtotal", "discount", "total_offer_discount", "total", "total_tax" }) {
@@ -455,7 +455,7 @@ private slots:
         QFETCH(QVariant, status);
         QFETCH(QString, expected);
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         QVariantMap payload { { QStringLiteral("items"), QVariantList {} } };
         if (status.isValid())
             payload.insert(QStringLiteral("payment_status"), status);
@@ -477,7 +477,7 @@ private slots:
     {
         QFETCH(QVariant, items);
         OrdersFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.open(DbFixture::Boxes::OnFirstUse));
         QVariantMap payload;
         if (items.isValid())
             payload.insert(QStringLiteral("items"), items);
