@@ -10,6 +10,8 @@
 #include "TillRuleWait.h"
 #include "LoopbackPrinterRecord.h"
 #include "OffersController.h"
+#include "PrinterManager.h"
+#include "PrinterProvider.h"
 #include "PrinterStorage.h"
 #include "QmlMessages.h"
 #include "ServiceRegistry.h"
@@ -282,6 +284,11 @@ void TerminalHarness::stop()
     // pass it started, so no store of theirs is left half done behind the stop.
     if (QPointer<SyncService> sync = ServiceRegistry::instance().find<SyncService>())
         waitFor([&sync] { return !sync || !sync->hasPassRunning(); }, QStringLiteral("the sync passes to end"));
+    // So do its prints and printer checks (the drawer's kick after a bill):
+    // a connect answered after the stop would land in a manager gone.
+    if (QPointer<PrinterProvider> printers = ServiceRegistry::instance().find<PrinterProvider>())
+        waitFor([&printers] { return !printers || !printers->manager() || !printers->manager()->hasJobRunning(); },
+            QStringLiteral("the print jobs to end"));
     m_startup.reset(); // the window and its engine, while their services live
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ServiceRegistry::instance().reset();

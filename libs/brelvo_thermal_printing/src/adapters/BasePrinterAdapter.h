@@ -19,4 +19,6 @@ public:
     virtual QCoro::Task<PrintResult> disconnect(ThermalPrinter printer) = 0;
     virtual QCoro::Task<PrintResult> print(ThermalPrinter printer, QByteArray bytes) = 0;
     virtual QCoro::Task<bool> isConnected(ThermalPrinter printer) = 0;
+    // A connect or print waits on its printer; the adapter outlives it.
+    virtual bool hasJobRunning() const { return false; }
 };

@@ -26,12 +26,28 @@ public:
     {
         co_return m_connected.contains(printer.id);
     }
+    bool hasJobRunning() const override { return m_jobs > 0; }
 
 protected:
     // A connect's outcome with the connection it opened for its job.
     struct Opened {
         PrintResult result;
         std::unique_ptr<PrinterLink> link;
+    };
+    // Held by a connect or print for as long as it waits on its printer.
+    class Job {
+    public:
+        explicit Job(ConnectorAdapterBase& adapter)
+            : m_adapter(adapter)
+        {
+            ++m_adapter.m_jobs;
+        }
+        ~Job() { --m_adapter.m_jobs; }
+        Job(const Job&) = delete;
+        Job& operator=(const Job&) = delete;
+
+    private:
+        ConnectorAdapterBase& m_adapter;
     };
 
     void markConnected(const ThermalPrinter& printer)
@@ -54,6 +70,7 @@ protected:
 
 private:
     QHash<QString, ThermalPrinter> m_connected;
+    int m_jobs = 0;
     std::unique_ptr<DeviceScan> m_scan;
     PrinterDiscoveryStream m_output;
 };

@@ -18,6 +18,7 @@ quint16 NetworkPrinterAdapter::portOf(const ThermalPrinter& printer)
 
 QCoro::Task<NetworkPrinterAdapter::Opened> NetworkPrinterAdapter::open(ThermalPrinter printer)
 {
+    const Job job(*this);
     const QString address = printer.address.value_or(QString());
     if (address.isEmpty())
         co_return Opened {
@@ -57,6 +58,7 @@ QCoro::Task<PrintResult> NetworkPrinterAdapter::connect(ThermalPrinter printer)
 
 QCoro::Task<PrintResult> NetworkPrinterAdapter::print(ThermalPrinter printer, QByteArray bytes)
 {
+    const Job job(*this);
     qInfo().noquote() << QStringLiteral("🖨️  Network Print Job Starting:");
     qInfo().noquote() << QStringLiteral("   Printer: ") + printer.deviceName;
     qInfo().noquote() << QStringLiteral("   IP: ")

@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 using PrinterManagerLog::log;
 }
@@ -109,6 +111,12 @@ QCoro::Task<> PrinterManager::initializeOnce()
     m_initialized = true;
     notify(PrinterEvent(PrinterEventType::statusUpdate, QStringLiteral("PrinterManager initialized")));
     co_return;
+}
+
+bool PrinterManager::hasJobRunning() const
+{
+    return std::any_of(m_adapters.cbegin(), m_adapters.cend(),
+        [](const auto& entry) { return entry.second && entry.second->hasJobRunning(); });
 }
 
 QCoro::Task<PrintResult> PrinterManager::connectPrinter(ThermalPrinter printer)

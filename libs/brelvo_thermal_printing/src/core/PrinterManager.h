@@ -62,6 +62,9 @@ public:
     // throws when the storage cannot be created. Concurrent calls share one run.
     QCoro::Task<> initialize();
     bool isInitialized() const { return m_initialized; }
+    // A connect or print of any adapter still waits on its printer: the
+    // manager is not to go before it ends.
+    bool hasJobRunning() const;
     QList<ThermalPrinter> connectedPrinters() const { return m_configured; }
     QList<ThermalPrinter> discoveredPrinters() const { return m_discovered; }
     PrinterStorage* storage() const { return m_storage.get(); }
