@@ -291,9 +291,10 @@ private:
     };
     // This payment's amount, method text and split entries.
     PaymentRecord paymentRecord(bool cash, QString transactionNo) const;
-    // The payment recorded on the order ids; throws the back office's
-    // message when refused.
-    QCoro::Task<void> recordOnPlacedOrders(PaymentRecord record);
+    // The payment recorded on the order ids as one act of the ledger; throws
+    // the back office's message when refused or unreachable, false when the
+    // outcome is unknown (already shown).
+    QCoro::Task<bool> recordOnPlacedOrders(PaymentRecord record);
     // The order's data for its token and the (logging) receipt print.
     QCoro::Task<void> fetchOrderDataForPrint(qint64 orderId);
     // The back office made the order although the call failed: its id and

@@ -137,13 +137,34 @@ PaymentController::PaymentRecord PaymentController::paymentRecord(bool cash, QSt
     return record;
 }
 
-QCoro::Task<void> PaymentController::recordOnPlacedOrders(PaymentRecord record)
+QCoro::Task<bool> PaymentController::recordOnPlacedOrders(PaymentRecord record)
 {
-    auto recording = m_services.api->updatePaymentStatus(record.amount, m_placedOrderIds, record.method,
-        QStringLiteral("success"), record.transactionNo, record.payments);
-    const QVariantMap recorded = co_await std::move(recording);
-    if (!recorded.value(QStringLiteral("success")).toBool())
-        throw std::runtime_error(recorded.value(QStringLiteral("message")).toString().toStdString());
+    QPointer<PaymentController> self(this);
+    const QList<qint64> orderIds = m_placedOrderIds;
+    const MoneyActRecorder recorder(m_services.store);
+    MoneyActRequest request = MoneyActRecorder::payment(
+        orderIds.value(0), record.amount, record.method, record.payments, {});
+    // The act is named by its first order; the update names every order placed.
+    request.send = [api = QPointer<ApiService>(m_services.api), orderIds](
+                       MoneyActEntry act) -> QCoro::Task<QVariantMap> {
+        if (!api)
+            co_return QVariantMap { { QStringLiteral("success"), false },
+                { QStringLiteral("message"), QStringLiteral("The back-office client is not available") } };
+        co_return co_await api->updatePaymentStatus(
+            act.amount, orderIds, act.method, QStringLiteral("success"), act.key, act.lines);
+    };
+    request.makeKey = [transactionNo = record.transactionNo] { return transactionNo; };
+    auto recording = recorder.record(std::move(request));
+    const MoneyActEnd end = co_await std::move(recording);
+    if (end.outcome == MoneyOutcome::Done)
+        co_return true;
+    // Neither the order nor its payment is queued here: a failure is shown
+    // as the checkout shows any, an unknown outcome as one.
+    if (end.outcome != MoneyOutcome::Unconfirmed)
+        throw std::runtime_error(end.message.toStdString());
+    if (self)
+        recordedOrShown(end.result);
+    co_return false;
 }
 
 QCoro::Task<void> PaymentController::fetchOrderDataForPrint(qint64 orderId)
@@ -330,8 +351,8 @@ QCoro::Task<PaymentController::Outcome> PaymentController::placeDirectly()
     const qint64 orderId = *placed->id;
     addOrderId(orderId);
     auto recording = recordOnPlacedOrders(record);
-    co_await std::move(recording);
-    if (!self)
+    const bool recorded = co_await std::move(recording);
+    if (!self || !recorded)
         co_return Outcome::Failed;
     std::optional<QJsonObject> orderData;
     if (!placed->responseData.isEmpty())
@@ -505,8 +526,8 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundDraft(bool ca
     addOrderId(updated->id);
     const PaymentRecord record = paymentRecord(cash, transactionNo);
     auto recording = recordOnPlacedOrders(record);
-    co_await std::move(recording);
-    if (!self)
+    const bool recorded = co_await std::move(recording);
+    if (!self || !recorded)
         co_return Outcome::Failed;
     if (!m_printingHandledByCaller) {
         auto fetching = fetchOrderDataForPrint(updated->id);

@@ -220,8 +220,11 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::collectBalance(
     if (!failure.isEmpty()) {
         result.reset();
         qWarning().noquote() << kCollectTag + QStringLiteral("collectBalance error: ") + failure;
-        showCollectNotice(
-            QStringLiteral("Error"), QStringLiteral("Could not collect the balance. Please try again."));
+        // Perhaps taken: a plain "try again" would invite a second collection.
+        showCollectNotice(QStringLiteral("Error"),
+            end.outcome == MoneyOutcome::Unconfirmed
+                ? QStringLiteral("The payment may have been recorded. Check the order before collecting again.")
+                : QStringLiteral("Could not collect the balance. Please try again."));
     }
     co_await hideCollectProgress();
     if (self)

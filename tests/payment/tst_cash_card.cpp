@@ -671,36 +671,88 @@ private slots:
         QCOMPARE(f.cart.clears, 0);
     }
 
+    // A bound draft's payment is one act of the ledger under its number: a
+    // refusal is told as any failed checkout, an unknown outcome says the
+    // payment may have gone through, and the next press sends the same number.
     void aBoundDraftIsUpdatedThenPaid_data()
     {
         QTest::addColumn<bool>("cash");
-        QTest::addColumn<QString>("success");
-        QTest::newRow("cash") << true << "Cash Payment Recorded Successfully";
-        QTest::newRow("card") << false << "Card Payment Processed Successfully";
+        QTest::addColumn<QString>("meet"); // how the back office meets the payment update
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("state"); // the act in the ledger
+        const int placed = int(PaymentController::Outcome::Placed);
+        const int failed = int(PaymentController::Outcome::Failed);
+        const QString unknown = "The payment may have been recorded. Check the order before collecting again.";
+        QTest::newRow("cash") << true << "online" << placed << "Cash Payment Recorded Successfully" << "taken";
+        QTest::newRow("card") << false << "online" << placed << "Card Payment Processed Successfully" << "taken";
+        QTest::newRow("refused") << true << "refused" << failed << "Something went wrong. Please try again."
+                                 << "refused";
+        QTest::newRow("time-out") << true << "timeout" << failed << unknown << "unconfirmed";
+        QTest::newRow("answered 503") << false << "busy" << failed << unknown << "unconfirmed";
     }
     void aBoundDraftIsUpdatedThenPaid()
     {
         QFETCH(bool, cash);
-        QFETCH(QString, success);
+        QFETCH(QString, meet);
+        QFETCH(int, outcome);
+        QFETCH(QString, said);
+        QFETCH(QString, state);
         PaymentFixture f;
+        const QString path = "/frontend/customer/order/payment-update";
         f.office.on("PUT", "/pos/orders/812/update-draft",
             FakeResponse::envelope(QJsonObject { { "id", 812 }, { "order_serial_no", "SN-812" } }));
-        f.office.on("POST", "/frontend/customer/order/payment-update",
-            FakeResponse::json(QJsonObject { { "success", true } }));
+        const auto answer = [&](const QString& how) {
+            FakeResponse response = how == "refused"
+                ? FakeResponse::json(QJsonObject { { "message", "Order is cancelled" } }, 422)
+                : FakeResponse::json(QJsonObject { { "success", how == "online" } }, how == "busy" ? 503 : 200);
+            response.neverAnswer = how == "timeout";
+            f.office.on("POST", path, response);
+        };
         f.context.table.orderId = "812";
         f.context.table.statusCode = 34;
-        auto& payment = f.makeController();
-        auto paying = cash ? payment.handleCashPayment() : payment.handleCardPayment();
-        QCOMPARE(QCoro::waitFor(std::move(paying)), PaymentController::Outcome::Placed);
+        auto s = f.services();
+        s.store = [&] { return &f.db; };
+        auto& payment = f.makeController(s);
+        const auto press = [&](const QString& how) {
+            answer(how);
+            const qsizetype before = f.office.requestsTo(path).size();
+            auto paying = cash ? payment.handleCashPayment() : payment.handleCardPayment();
+            if (how == "timeout") {
+                if (!QTest::qWaitFor([&] { return f.office.requestsTo(path).size() > before; }))
+                    return -1; // never sent
+                f.clock.advance(ApiService::kStandardTimeoutMs);
+            }
+            return int(QCoro::waitFor(std::move(paying)));
+        };
+        QCOMPARE(press(meet), outcome);
         const QJsonObject draft = f.office.requestsTo("/pos/orders/812/update-draft").first().json();
         QCOMPARE(draft.value("order_id").toInteger(), 812);
         QCOMPARE(draft.value("payment_status").toInt(), 5);
-        const QJsonObject paid = f.office.requestsTo("/frontend/customer/order/payment-update").first().json();
+        const QJsonObject paid = f.office.requestsTo(path).first().json();
         QCOMPARE(paid.value("payment_method").toString(), cash ? "CASH" : "CARD");
-        QCOMPARE(payment.orderSerialNo(), "SN-812");
-        QCOMPARE(AppSnackbar::instance().message(), success);
-        QCOMPARE(f.cart.clears, 1);
+        QCOMPARE(paid.value("order_ids").toArray(), QJsonArray { 812 });
+        const QString number = paid.value("transaction_no").toString();
+        QVERIFY(number.startsWith(cash ? "CASH_" : "CARD_"));
+        QCOMPARE(AppSnackbar::instance().message(), said);
+        const auto stateOf = [&] {
+            const std::optional<MoneyActEntry> act = MoneyLedger(&f.db).find(number);
+            return act ? MoneyActStates::name(act->state) : QStringLiteral("none");
+        };
+        QCOMPARE(stateOf(), state);
+        const bool taken = outcome == int(PaymentController::Outcome::Placed);
+        QCOMPARE(f.cart.clears, taken ? 1 : 0);
         QCOMPARE(f.orders->getAllOfflineOrders()->size(), 0);
+        if (taken)
+            QCOMPARE(payment.orderSerialNo(), "SN-812");
+        if (state != "unconfirmed")
+            return;
+        // Pressed again, the act the back office may hold is sent under its number.
+        f.clock.advance(1000);
+        QCOMPARE(press("online"), int(PaymentController::Outcome::Placed));
+        for (const RecordedRequest& post : f.office.requestsTo(path))
+            QCOMPARE(post.json().value("transaction_no").toString(), number);
+        QCOMPARE(stateOf(), "taken");
     }
 
     // Offline, a card on a bound draft is saved locally with its order id.

@@ -666,12 +666,11 @@ private slots:
             << FakeResponse::json({ { "data", QJsonObject { { "id", 7 }, { "order_items", "none" } } } }) << true
             << QString() << false;
         QTest::newRow("200 that is not JSON") << page << true << QString() << false;
-        QTest::newRow("gateway page") << errorPage << false << "Could not collect the balance. Please try again."
-                                      << true;
         // A server error says nothing of what was done before it: not a no.
+        const QString unknown = "The payment may have been recorded. Check the order before collecting again.";
+        QTest::newRow("gateway page") << errorPage << false << unknown << true;
         QTest::newRow("server error with a message")
-            << FakeResponse::json({ { "message", "Database unavailable" } }, 503) << false
-            << "Could not collect the balance. Please try again." << true;
+            << FakeResponse::json({ { "message", "Database unavailable" } }, 503) << false << unknown << true;
         QTest::newRow("refused") << FakeResponse::json({ { "message", "Closed" } }, 422) << false << "Closed" << false;
     }
     void collectOutcomes()
