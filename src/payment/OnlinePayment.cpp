@@ -76,14 +76,11 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleOnlinePayment()
             setOrderSerialNo(updated->orderSerialNo);
             addOrderId(updated->id);
             // The amount collected, not the lines less the discount.
-            auto recording = m_services.api->updatePaymentStatus(
-                OrderPayloadBuilder::totalText(computeFinalTotal()), m_placedOrderIds,
-                QStringLiteral("UPI"), QStringLiteral("success"), transactionNo);
-            const QVariantMap recorded = co_await std::move(recording);
-            if (!self)
+            auto recording = recordOnPlacedOrders(PaymentRecord {
+                OrderPayloadBuilder::totalText(computeFinalTotal()), QStringLiteral("UPI"), transactionNo, {} });
+            const bool recorded = co_await std::move(recording);
+            if (!self || !recorded)
                 co_return Outcome::Failed;
-            if (!recorded.value(QStringLiteral("success")).toBool())
-                throw std::runtime_error(recorded.value(QStringLiteral("message")).toString().toStdString());
             auto reading = getOrderDataForPrint(updated->id);
             const std::optional<QJsonObject> data = co_await std::move(reading);
             if (!self)

@@ -676,7 +676,7 @@ private slots:
     // payment may have gone through, and the next press sends the same number.
     void aBoundDraftIsUpdatedThenPaid_data()
     {
-        QTest::addColumn<bool>("cash");
+        QTest::addColumn<QString>("method"); // the button: cash, card or online
         QTest::addColumn<QString>("meet"); // how the back office meets the payment update
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("said");
@@ -684,16 +684,19 @@ private slots:
         const int placed = int(PaymentController::Outcome::Placed);
         const int failed = int(PaymentController::Outcome::Failed);
         const QString unknown = "The payment may have been recorded. Check the order before collecting again.";
-        QTest::newRow("cash") << true << "online" << placed << "Cash Payment Recorded Successfully" << "taken";
-        QTest::newRow("card") << false << "online" << placed << "Card Payment Processed Successfully" << "taken";
-        QTest::newRow("refused") << true << "refused" << failed << "Something went wrong. Please try again."
+        QTest::newRow("cash") << "cash" << "online" << placed << "Cash Payment Recorded Successfully" << "taken";
+        QTest::newRow("card") << "card" << "online" << placed << "Card Payment Processed Successfully" << "taken";
+        QTest::newRow("online") << "online" << "online" << placed << "Online Payment Processed Successfully"
+                                << "taken";
+        QTest::newRow("refused") << "cash" << "refused" << failed << "Something went wrong. Please try again."
                                  << "refused";
-        QTest::newRow("time-out") << true << "timeout" << failed << unknown << "unconfirmed";
-        QTest::newRow("answered 503") << false << "busy" << failed << unknown << "unconfirmed";
+        QTest::newRow("time-out") << "cash" << "timeout" << failed << unknown << "unconfirmed";
+        QTest::newRow("answered 503") << "card" << "busy" << failed << unknown << "unconfirmed";
+        QTest::newRow("online, time-out") << "online" << "timeout" << failed << unknown << "unconfirmed";
     }
     void aBoundDraftIsUpdatedThenPaid()
     {
-        QFETCH(bool, cash);
+        QFETCH(QString, method);
         QFETCH(QString, meet);
         QFETCH(int, outcome);
         QFETCH(QString, said);
@@ -717,7 +720,9 @@ private slots:
         const auto press = [&](const QString& how) {
             answer(how);
             const qsizetype before = f.office.requestsTo(path).size();
-            auto paying = cash ? payment.handleCashPayment() : payment.handleCardPayment();
+            auto paying = method == "cash" ? payment.handleCashPayment()
+                : method == "card"         ? payment.handleCardPayment()
+                                           : payment.handleOnlinePayment();
             if (how == "timeout") {
                 if (!QTest::qWaitFor([&] { return f.office.requestsTo(path).size() > before; }))
                     return -1; // never sent
@@ -730,10 +735,11 @@ private slots:
         QCOMPARE(draft.value("order_id").toInteger(), 812);
         QCOMPARE(draft.value("payment_status").toInt(), 5);
         const QJsonObject paid = f.office.requestsTo(path).first().json();
-        QCOMPARE(paid.value("payment_method").toString(), cash ? "CASH" : "CARD");
+        const QString sentMethod = method == "online" ? "UPI" : method.toUpper();
+        QCOMPARE(paid.value("payment_method").toString(), sentMethod);
         QCOMPARE(paid.value("order_ids").toArray(), QJsonArray { 812 });
         const QString number = paid.value("transaction_no").toString();
-        QVERIFY(number.startsWith(cash ? "CASH_" : "CARD_"));
+        QVERIFY(number.startsWith(method.toUpper() + "_"));
         QCOMPARE(AppSnackbar::instance().message(), said);
         const auto stateOf = [&] {
             const std::optional<MoneyActEntry> act = MoneyLedger(&f.db).find(number);
