@@ -76,7 +76,9 @@ OrderPaymentSection::OrderPaymentSection(
     , m_orders(orders)
     , m_peers(std::move(peers))
     , m_recorder(m_peers->store)
+    , m_queuedChoice(new QueuedChoice(m_peers->store, [this](const QString& ref) { return withdraw(ref); }, this))
 {
+    connect(m_queuedChoice, &QueuedChoice::changed, this, &OrderPaymentSection::dialogsChanged);
     if (m_orders)
         connect(m_orders, &OrdersController::selectedOrderChanged, this, &OrderPaymentSection::rebuild);
     rebuild();
@@ -217,9 +219,7 @@ MoneyLedger OrderPaymentSection::ledger() const
 
 bool OrderPaymentSection::withdraw(const QString& ref)
 {
-    MoneyLedger acts = ledger();
-    const bool withdrawn = acts.find(ref) ? acts.withdraw(ref).ok()
-                                          : QueuedPayments::drop(m_peers->store ? m_peers->store() : nullptr, ref) > 0;
+    const bool withdrawn = QueuedChoice::withdrawQueued(m_peers->store ? m_peers->store() : nullptr, ref);
     rebuild();
     if (withdrawn)
         AppSnackbar::instance().showTitled(QStringLiteral("info"), QStringLiteral("Payment withdrawn"),
@@ -236,41 +236,7 @@ void OrderPaymentSection::withdrawQueued()
 
 void OrderPaymentSection::answerQueuedChoice(const QString& answer)
 {
-    if (!queuedChoiceOpen())
-        return;
-    m_queuedChoiceText.clear();
-    m_queuedChoiceWithdraw.clear();
-    emit dialogsChanged();
-    emit queuedChoiceAnswered(answer);
-}
-
-QCoro::Task<QString> OrderPaymentSection::askAboutQueued(
-    qint64 orderId, QString amountText, QString method, bool split, QString name)
-{
-    const std::optional<QVariantMap> waiting
-        = QueuedPayments::find(m_peers->store ? m_peers->store() : nullptr, orderId, amountText);
-    if (!waiting)
-        co_return QString();
-    const bool queuedSplit = !waiting->value(QStringLiteral("payments")).toList().isEmpty();
-    const QString queuedMethod = waiting->value(QStringLiteral("payment_method")).toString();
-    if (split ? queuedSplit : (!queuedSplit && queuedMethod == method))
-        co_return QString();
-    const QString queuedName = queuedSplit ? QStringLiteral("split") : queuedMethod.toLower();
-    m_queuedChoiceText = QStringLiteral("A %1 payment of this order is queued and not sent yet. Keep it, or withdraw "
-                                        "it and pay by %2?")
-                             .arg(queuedName, name);
-    QStringList words = name.split(QLatin1Char(' '));
-    for (QString& word : words)
-        word[0] = word.at(0).toUpper();
-    m_queuedChoiceWithdraw = QStringLiteral("Withdraw and Pay by ") + words.join(QLatin1Char(' '));
-    emit dialogsChanged();
-    QPointer<OrderPaymentSection> self(this);
-    const QString answer = co_await qCoro(this, &OrderPaymentSection::queuedChoiceAnswered);
-    if (!self)
-        co_return QStringLiteral("cancel");
-    if (answer == QLatin1String("withdraw"))
-        co_return withdraw(waiting->value(QStringLiteral("transaction_no")).toString()) ? answer : QStringLiteral("cancel");
-    co_return answer == QLatin1String("keep") ? answer : QStringLiteral("cancel");
+    m_queuedChoice->answer(answer);
 }
 
 void OrderPaymentSection::setPaying(bool paying)
@@ -358,7 +324,7 @@ QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::singlePayment(
     const PaymentRoute r = paymentRoute(route);
     const PaymentAct act { orderId, OrderPaymentRows::amountText(amount), r.method };
     QPointer<OrderPaymentSection> self(this);
-    auto asking = askAboutQueued(orderId, act.amountText, r.method, false, r.name);
+    auto asking = m_queuedChoice->ask(orderId, act.amountText, r.method, false, r.name);
     const QString choice = co_await std::move(asking);
     if (!self || choice == QLatin1String("cancel"))
         co_return PaymentEnd { MoneyOutcome::Refused, QStringLiteral("Nothing was sent"), true };
@@ -378,7 +344,7 @@ QCoro::Task<> OrderPaymentSection::splitPayment(OrderDetails order)
         co_return;
     }
     QPointer<OrderPaymentSection> self(this);
-    auto asking = askAboutQueued(
+    auto asking = m_queuedChoice->ask(
         order.id.value_or(0), OrderPaymentRows::amountText(*amount), {}, true, QStringLiteral("split payment"));
     const QString choice = co_await std::move(asking);
     if (!self || choice == QLatin1String("cancel"))

@@ -7,6 +7,7 @@
 #include "OrderActionPeers.h"
 #include "OrderDetails.h"
 #include "PaymentLinkController.h"
+#include "QueuedChoice.h"
 #include "SplitPaymentController.h"
 
 #include <QJsonArray>
@@ -66,9 +67,9 @@ public:
     PaymentLinkController* linkDialog() const { return m_link.dialog(); }
     bool linkOpen() const { return m_link.isOpen(); }
     UnpaidPaymentWatcher* watcher() const { return m_watcher; }
-    bool queuedChoiceOpen() const { return !m_queuedChoiceText.isEmpty(); }
-    QString queuedChoiceText() const { return m_queuedChoiceText; }
-    QString queuedChoiceWithdrawLabel() const { return m_queuedChoiceWithdraw; }
+    bool queuedChoiceOpen() const { return m_queuedChoice->isOpen(); }
+    QString queuedChoiceText() const { return m_queuedChoice->text(); }
+    QString queuedChoiceWithdrawLabel() const { return m_queuedChoice->withdrawLabel(); }
 
     // "Pay Now": the choice of cash, online, card or split.
     Q_INVOKABLE void payNow();
@@ -98,7 +99,6 @@ signals:
     void cardChanged();
     void busyChanged();
     void dialogsChanged();
-    void queuedChoiceAnswered(const QString& answer);
 
 private:
     void rebuild();
@@ -131,10 +131,6 @@ private:
     QCoro::Task<PaymentEnd> recordPayment(PaymentAct act, QString prefix);
     MoneyLedger ledger() const;
     bool withdraw(const QString& ref);
-    // A payment of the order and amount waits in the queue under another
-    // method than the one pressed: the cashier keeps it or withdraws it.
-    // Empty when none waits under another method.
-    QCoro::Task<QString> askAboutQueued(qint64 orderId, QString amountText, QString method, bool split, QString name);
     QCoro::Task<PaymentEnd> singlePayment(QString route, qint64 orderId, double amount);
     QCoro::Task<> splitPayment(OrderDetails order);
     QCoro::Task<QList<SplitPaymentLine>> pickSplitPayment(double amount, QString currency);
@@ -155,8 +151,7 @@ private:
     bool m_changeOpen = false;
     int m_changeSelection = 1;
     std::optional<OrderDetails> m_changeOrder;
-    QString m_queuedChoiceText;
-    QString m_queuedChoiceWithdraw;
+    QueuedChoice* m_queuedChoice = nullptr;
     DialogSlot<SplitPaymentController> m_split;
     DialogSlot<PaymentLinkController> m_link;
 };

@@ -48,6 +48,12 @@ QString CheckoutKeyStore::transactionFor(qint64 orderId, const QString& prefix, 
     return transactionNo;
 }
 
+void CheckoutKeyStore::forgetTransaction()
+{
+    if (m_preferences.contains(PaymentPreferenceKey))
+        m_preferences.remove(PaymentPreferenceKey);
+}
+
 void CheckoutKeyStore::clear()
 {
     for (const QString& key : { PreferenceKey, PaymentPreferenceKey }) {

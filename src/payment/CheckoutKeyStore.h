@@ -27,6 +27,9 @@ public:
     QString transactionFor(qint64 orderId, const QString& prefix, qint64 epochMs);
     // Both are dropped when the cart is cleared.
     void clear();
+    // The payment's number goes with the act it named (withdrawn): the
+    // next payment of the order takes a new one.
+    void forgetTransaction();
 
 private:
     Preferences& m_preferences;

@@ -46,6 +46,7 @@ PaymentController::PaymentController(Services services, QObject* parent)
     if (m_services.preferences)
         m_checkoutKeys = std::make_unique<CheckoutKeyStore>(*m_services.preferences);
     m_saveQueue = new OfflineSaveQueue(m_ownedStore.get(), this);
+    m_queuedChoice = new QueuedChoice(m_services.store, {}, this);
     m_tokens = new OfflineTokens(m_ownedStore.get(), this);
     m_pump = new OrderSyncPump(this);
     OrderSyncPump::Hooks hooks;

@@ -6,6 +6,7 @@
 #include "KitchenServices.h"
 #include "MoneyAct.h"
 #include "OrderPayloadBuilder.h"
+#include "QueuedChoice.h"
 #include "SplitPayment.h"
 
 #include <QCborMap>
@@ -47,6 +48,8 @@ class PaymentController : public QObject {
     Q_PROPERTY(QVariantMap receiptSnapshot READ receiptSnapshotMap NOTIFY orderChanged)
     Q_PROPERTY(bool suppressSuccessNavigation MEMBER m_suppressSuccessNavigation NOTIFY flagsChanged)
     Q_PROPERTY(bool printingHandledByCaller MEMBER m_printingHandledByCaller NOTIFY flagsChanged)
+    // Asks before another method while the bound order's payment is queued.
+    Q_PROPERTY(QObject* queuedChoice READ queuedChoice CONSTANT)
 public:
     // What the controller works with; each may be missing (online-only mode,
     // a subsystem not built), as its operations say.
@@ -111,6 +114,7 @@ public:
     void setSuppressSuccessNavigation(bool on);
     void setPrintingHandledByCaller(bool on);
 
+    QueuedChoice* queuedChoice() const { return m_queuedChoice; }
     Q_INVOKABLE void setOrderSerialNo(const QString& serialNo);
     Q_INVOKABLE void addOrderId(qint64 id);
     Q_INVOKABLE void clearOrderIds();
@@ -338,6 +342,7 @@ private:
     std::unique_ptr<LocalOrderStore> m_ownedStore;
     std::unique_ptr<CheckoutKeyStore> m_checkoutKeys;
     OfflineSaveQueue* m_saveQueue = nullptr;
+    QueuedChoice* m_queuedChoice = nullptr;
     OfflineTokens* m_tokens = nullptr;
     OrderSyncPump* m_pump = nullptr;
     // What the save last stamped: the order, its text and the payload it

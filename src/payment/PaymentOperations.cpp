@@ -475,7 +475,21 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
         if (!self || !added)
             co_return Outcome::Failed;
     }
-    const PaymentRecord record = paymentRecord(cash, boundTransactionNumber(cash, orderId));
+    PaymentRecord record = paymentRecord(cash, boundTransactionNumber(cash, orderId));
+    // Another method than the queued payment's: the cashier keeps that one
+    // (sent again as it was queued) or withdraws it, and the new method is
+    // sent under a number of its own; nothing is sent else.
+    const bool split = !record.payments.isEmpty();
+    const QString name = split ? QStringLiteral("split payment") : cash ? QStringLiteral("cash") : QStringLiteral("card");
+    auto asking = m_queuedChoice->ask(orderId, record.amount, record.method, split, name);
+    const QString choice = co_await std::move(asking);
+    if (!self || choice == QLatin1String("cancel"))
+        co_return Outcome::Refused;
+    if (choice == QLatin1String("withdraw")) {
+        if (m_checkoutKeys)
+            m_checkoutKeys->forgetTransaction();
+        record = paymentRecord(cash, boundTransactionNumber(cash, orderId));
+    }
     auto recording = recordExistingOrderPayment(
         record.amount, orderId, record.method, record.transactionNo, record.payments);
     const QVariantMap result = co_await std::move(recording);

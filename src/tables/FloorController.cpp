@@ -90,6 +90,11 @@ QString FloorController::seatLabelPlural() const
     return StoreInfoManager::seatLabelPlural();
 }
 
+QObject* FloorController::queuedChoice() const
+{
+    return m_payments->queuedChoice();
+}
+
 QObject* FloorController::splitDialog() const
 {
     return m_split.data();

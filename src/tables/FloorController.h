@@ -38,6 +38,8 @@ class FloorController : public QObject {
     Q_PROPERTY(bool salon READ salon CONSTANT)
     Q_PROPERTY(QString seatLabelPlural READ seatLabelPlural CONSTANT)
     Q_PROPERTY(QObject* splitDialog READ splitDialog NOTIFY splitDialogChanged)
+    // Asks before another method while a table's payment is queued.
+    Q_PROPERTY(QObject* queuedChoice READ queuedChoice CONSTANT)
     Q_PROPERTY(TableManagementController* management READ management CONSTANT)
     Q_PROPERTY(FloorChanges* changes READ changes CONSTANT)
 
@@ -65,6 +67,7 @@ public:
     bool salon() const;
     QString seatLabelPlural() const;
     QObject* splitDialog() const;
+    QObject* queuedChoice() const;
     TableManagementController* management() const { return m_management; }
     FloorChanges* changes() const { return m_changes; }
 

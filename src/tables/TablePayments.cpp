@@ -60,6 +60,7 @@ public:
 TablePayments::TablePayments(Peers peers, QObject* parent)
     : QObject(parent)
     , m_peers(std::move(peers))
+    , m_queuedChoice(new QueuedChoice([] { return ServiceRegistry::instance().find<DatabaseService>(); }, {}, this))
 {
 }
 
@@ -120,9 +121,17 @@ QCoro::Task<> TablePayments::recordPayment(
     QPointer<TablePayments> self(this);
     if (!ServiceRegistry::instance().find<ApiService>())
         throw std::runtime_error("no back-office client");
+    if (!method.isEmpty()) {
+        const QString name = payments.isEmpty() ? method.toLower() : QStringLiteral("split payment");
+        auto asking = m_queuedChoice->ask(order.id, amountText(order.total), method, !payments.isEmpty(), name);
+        const QString choice = co_await std::move(asking);
+        if (!self || choice == QLatin1String("cancel"))
+            co_return;
+    }
     const MoneyActRecorder recorder([] { return ServiceRegistry::instance().find<DatabaseService>(); });
-    // A payment of the order for its total waiting in the queue is this
-    // act: sent again as it was queued, never queued a second time.
+    // A payment of the order for its total waiting in the queue (kept by the
+    // cashier) is this act: sent again as it was queued, never queued a
+    // second time.
     MoneyActRequest request = MoneyActRecorder::payment(order.id, amountText(order.total), method, payments,
         [] { return ServiceRegistry::instance().find<ApiService>(); });
     const QString prefix = payments.isEmpty() ? method : QStringLiteral("SPLIT");
@@ -167,13 +176,21 @@ QCoro::Task<> TablePayments::markTablePaidSplit(TableModel table)
     const double collected = CartController::roundToCollected(table.currentOrder->total);
     if (!(collected > 0))
         co_return;
-    // The order's payment waits in the queue: it is sent again, no second division.
+    QPointer<TablePayments> self(this);
+    // The order's payment waits in the queue: kept, it is sent again with no
+    // second division; withdrawn, the split is picked.
     if (QueuedPayments::find(ServiceRegistry::instance().find<DatabaseService>(), table.currentOrder->id,
             amountText(table.currentOrder->total))) {
-        co_await markTablePaid(std::move(table), QString());
-        co_return;
+        auto asking = m_queuedChoice->ask(table.currentOrder->id, amountText(table.currentOrder->total), QString(),
+            true, QStringLiteral("split payment"));
+        const QString choice = co_await std::move(asking);
+        if (!self || choice == QLatin1String("cancel"))
+            co_return;
+        if (choice != QLatin1String("withdraw")) {
+            co_await markTablePaid(std::move(table), QString());
+            co_return;
+        }
     }
-    QPointer<TablePayments> self(this);
     const std::optional<QList<SplitPaymentLine>> lines = co_await m_peers.pickSplit(collected);
     if (!self || !lines || lines->isEmpty())
         co_return;

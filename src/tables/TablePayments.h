@@ -2,6 +2,7 @@
 
 #include "MoneyAct.h"
 #include "OfflineOrder.h"
+#include "QueuedChoice.h"
 #include "SplitPaymentLine.h"
 #include "TableModel.h"
 
@@ -22,8 +23,9 @@
 // when the back office could not be reached; the bill prints from the
 // back office's order or, offline, from the order stored on this terminal.
 // One press per order at a time; while a payment of the order waits in the
-// queue a press sends that payment again, and once it is taken online its
-// queued copy goes.
+// queue a press by its method sends that payment again, a press by another
+// asks first (keep it, or withdraw it and pay by the new one), and once it is
+// taken online its queued copy goes.
 class TablePayments : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +40,11 @@ public:
 
     bool isRecording(qint64 orderId) const { return m_recording.contains(orderId); }
     bool isPrinting(qint64 orderId) const { return m_printing.contains(orderId); }
+    // The question of a press by another method while a payment is queued.
+    QueuedChoice* queuedChoice() const { return m_queuedChoice; }
 
-    // method: "CASH", "CARD", "ONLINE" or a split's; never throws.
+    // method: "CASH", "CARD", "ONLINE" or a split's; empty sends the
+    // payment that waits as it is. Never throws.
     QCoro::Task<> markTablePaid(TableModel table, QString method, QJsonArray payments = {},
         QString transactionNo = {});
     QCoro::Task<> markTablePaidSplit(TableModel table);
@@ -60,6 +65,7 @@ private:
     QCoro::Task<std::optional<QVariantMap>> billData(const CurrentOrder& order);
 
     Peers m_peers;
+    QueuedChoice* m_queuedChoice = nullptr;
     QSet<qint64> m_recording;
     QSet<qint64> m_printing;
 };

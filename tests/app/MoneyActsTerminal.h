@@ -26,6 +26,7 @@
 #include "PendingPreOrderUpdateQueue.h"
 #include "PreOrderController.h"
 #include "PreOrdersTab.h"
+#include "QueuedChoice.h"
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
@@ -200,11 +201,19 @@ public:
     }
 
     // The page asks whether a queued payment is kept or withdrawn.
-    bool asking() const { return m_payments && m_payments->queuedChoiceOpen(); }
+    bool asking() const { return m_payments ? m_payments->queuedChoiceOpen() : choice() && choice()->isOpen(); }
     void answer(const QString& choice)
     {
         if (m_payments)
             m_payments->answerQueuedChoice(choice);
+        else if (QueuedChoice* asked = this->choice())
+            asked->answer(choice);
+    }
+    // The floor's and the checkout's question.
+    QueuedChoice* choice() const
+    {
+        QObject* shown = m_floor ? m_floor->queuedChoice() : m_checkout ? m_checkout->queuedChoice() : nullptr;
+        return qobject_cast<QueuedChoice*>(shown);
     }
 
     bool pressing() const

@@ -450,10 +450,6 @@ private slots:
                 .arg(took)
                 .arg(notice, later, screen);
         };
-        QEXPECT_FAIL("bound order, another method",
-            "the checkout sends the queued cash payment when card is pressed, without asking", Abort);
-        QEXPECT_FAIL("table, another method",
-            "the floor sends the queued cash payment when card is pressed, without asking", Abort);
         QCOMPARE(story(held, methodsSent(*rig.fake, act), keysSent(*rig.fake, act), int(office.taken.size()), said,
                      ended, shown),
             story(queues, sent, keys, taken, told, passes.isEmpty() ? QStringLiteral(" / ") : passes, page));

@@ -32,6 +32,7 @@
 #include "StoreInfoManager.h"
 #include "TableManagementController.h"
 #include "TableMoveRules.h"
+#include "QueuedChoice.h"
 #include "TablePayments.h"
 #include "TablePickerSheetController.h"
 #include "TableService.h"
@@ -950,25 +951,30 @@ private slots:
     }
 
     // A payment queued with no answer is one act until the back office
-    // answers it: the next press sends it again under its number, by
-    // whichever option it is pressed, and never queues it twice; once it
-    // goes through online its queued copy is gone, so the sync engine has
-    // nothing to send a second time.
+    // answers it: the next press by its method sends it again under its
+    // number and never queues it twice; a press by another method asks
+    // first, and kept, the queued payment is sent as it was, withdrawn, the
+    // new method goes under a number of its own. Once it goes through online
+    // its queued copy is gone, so the sync engine has nothing to send again.
     void aQueuedPaymentIsOneAct_data()
     {
         QTest::addColumn<QString>("again"); // the second press: a method, or "SPLIT"
         QTest::addColumn<bool>("online"); // it gets through
+        QTest::addColumn<QString>("answer"); // to the question; empty: none is asked
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("waiting"); // left in the queue
-        QTest::newRow("still unreachable") << "CARD" << false << "Payment queued" << 1;
-        QTest::newRow("paid online") << "CARD" << true << "Success" << 0;
-        QTest::newRow("pressed by another method") << "CASH" << true << "Success" << 0;
-        QTest::newRow("pressed as a split") << "SPLIT" << true << "Success" << 0;
+        QTest::newRow("still unreachable") << "CARD" << false << "" << "Payment queued" << 1;
+        QTest::newRow("paid online") << "CARD" << true << "" << "Success" << 0;
+        QTest::newRow("another method, kept") << "CASH" << true << "keep" << "Success" << 0;
+        QTest::newRow("another method, withdrawn") << "CASH" << true << "withdraw" << "Success" << 0;
+        QTest::newRow("another method, cancelled") << "CASH" << true << "" << "Payment queued" << 1;
+        QTest::newRow("a split, kept") << "SPLIT" << true << "keep" << "Success" << 0;
     }
     void aQueuedPaymentIsOneAct()
     {
         QFETCH(QString, again);
         QFETCH(bool, online);
+        QFETCH(QString, answer);
         QFETCH(QString, title);
         QFETCH(int, waiting);
         db = ServiceRegistry::instance().put(new DatabaseService);
@@ -984,11 +990,22 @@ private slots:
                                     co_return QList<SplitPaymentLine> { { "cash", amount } };
                                 },
             .reload = {} });
+        QueuedChoice* choice = payments.queuedChoice();
+        QStringList asked;
+        connect(choice, &QueuedChoice::changed, &payments, [&] {
+            if (!choice->isOpen())
+                return;
+            asked << choice->text() + " | " + choice->withdrawLabel();
+            // Answered once the question waits; "" closes it unanswered.
+            QMetaObject::invokeMethod(choice, [&] { choice->answer(answer); }, Qt::QueuedConnection);
+        });
         const TableModel t4 = floorTestModel(floorTestTable(4, "T4", 1, true));
         run(payments.markTablePaid(t4, QStringLiteral("CARD")));
         QCOMPARE(AppSnackbar::instance().title(), QStringLiteral("Payment queued"));
         QCOMPARE(db->getPendingPaymentUpdates()->size(), 1);
         const QString first = db->getPendingPaymentUpdates()->first().toMap().value("transaction_no").toString();
+
+        const qsizetype before = fake->requestsTo(QStringLiteral("/frontend/customer/order/payment-update")).size();
 
         // Back on the floor as the back office lists it, the cashier presses again.
         clock->advance(1000);
@@ -998,16 +1015,32 @@ private slots:
             run(payments.markTablePaidSplit(t4));
         else
             run(payments.markTablePaid(t4, again));
+        const QString asks = QStringLiteral("A card payment of this order is queued and not sent yet. Keep it, or "
+                                            "withdraw it and pay by %1? | Withdraw and Pay by %2");
+        QCOMPARE(asked,
+            again == QLatin1String("CARD") ? QStringList()
+                : again == QLatin1String("SPLIT")
+                ? QStringList { asks.arg("split payment", "Split Payment") }
+                : QStringList { asks.arg("cash", "Cash") });
         QCOMPARE(splits, 0);
         QCOMPARE(AppSnackbar::instance().title(), title);
         QCOMPARE(db->getPendingPaymentUpdates()->size(), waiting);
-        const QList<RecordedRequest> sent = fake->requestsTo(path);
-        QVERIFY(sent.size() >= 2);
+        // What the back office received from the second press: the queued
+        // payment as it was, or once it is withdrawn, the new method under
+        // its own number; nothing when the question was left unanswered.
+        const QList<RecordedRequest> sent = fake->requestsTo(path).mid(before);
+        QStringList received;
         for (const RecordedRequest& post : sent) {
-            QCOMPARE(post.json().value("transaction_no").toString(), first);
-            QCOMPARE(post.json().value("payment_method").toString(), QStringLiteral("CARD"));
+            const QString key = post.json().value("transaction_no").toString();
+            received << (key == first ? QStringLiteral("first ") : key.startsWith("CASH_") ? "new " : key + ' ')
+                    + post.json().value("payment_method").toString();
         }
-        QCOMPARE(fake->requestsTo("/admin/pos-order/change-status/9004").size(), online ? 1 : 0);
+        received.removeDuplicates(); // a dropped connection is tried again
+        const QStringList expected = answer == QLatin1String("withdraw") ? QStringList { "new CASH" }
+            : !answer.isEmpty() || again == QLatin1String("CARD")       ? QStringList { "first CARD" }
+                                                                         : QStringList {};
+        QCOMPARE(received, expected);
+        QCOMPARE(fake->requestsTo("/admin/pos-order/change-status/9004").size(), online && waiting == 0 ? 1 : 0);
     }
 
     // ------------------------------------------------------------ bill
