@@ -128,6 +128,8 @@ class CartActionsController : public QObject {
     Q_PROPERTY(bool splitOpen READ splitOpen NOTIFY dialogsChanged)
     Q_PROPERTY(PaymentLinkController* linkDialog READ linkDialog NOTIFY dialogsChanged)
     Q_PROPERTY(bool linkOpen READ linkOpen NOTIFY dialogsChanged)
+    // Asks before another method while the bound order's payment is queued.
+    Q_PROPERTY(QObject* queuedChoice READ queuedChoice NOTIFY dialogsChanged)
     Q_PROPERTY(bool clearCartOpen READ clearCartOpen NOTIFY dialogsChanged)
     Q_PROPERTY(bool clearCartBusy READ clearCartBusy NOTIFY dialogsChanged)
     Q_PROPERTY(QString clearCartTitle READ clearCartTitle NOTIFY dialogsChanged)
@@ -196,6 +198,7 @@ public:
     bool splitOpen() const { return m_split.isOpen(); }
     PaymentLinkController* linkDialog() const { return m_link.dialog(); }
     bool linkOpen() const { return m_link.isOpen(); }
+    QObject* queuedChoice() const { return m_payment ? m_payment->queuedChoice() : nullptr; }
     bool clearCartOpen() const { return m_clearCartOpen; }
     bool clearCartBusy() const { return m_clearCartBusy; }
     QString clearCartTitle() const;

@@ -461,6 +461,11 @@ Item {
         }
     }
 
+    QueuedChoicePopup {
+        parent: Overlay.overlay
+        choice: area.controller.queuedChoice
+    }
+
     Modal {
         host: area
         objectName: "splitPopup"

@@ -418,6 +418,11 @@ Rectangle {
         }
     }
 
+    QueuedChoicePopup {
+        parent: Overlay.overlay
+        choice: floorView.controller.queuedChoice
+    }
+
     TableBillChooser {
         id: billChooser
         parent: Overlay.overlay
