@@ -23,7 +23,19 @@
 #include "StoreInfoManager.h"
 #include "SyncService.h"
 
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
 #include <stdexcept>
+
+namespace {
+QCoro::Task<void> syncOfflineOrdersOf(QPointer<SyncService> sync)
+{
+    if (sync)
+        co_await sync->syncOfflineOrders();
+}
+}
 
 CartCheckout::CartCheckout(CartController* cart, QObject* parent)
     : CheckoutCart(parent)
@@ -250,12 +262,17 @@ void CheckoutWiring::registerPaymentController(Preferences& preferences)
     s.preferences = &preferences;
     s.api = registry.find<ApiService>();
     s.validateCheckout = CartOffersManager::checkoutValidator();
-    if (auto* sync = registry.find<SyncService>()) {
-        s.syncOfflineOrders = [sync] { return sync->syncOfflineOrders(); };
-        s.syncItemStocks = [sync] { sync->syncItemStocks(); };
+    // The payment's prompt push may outlive the engine and the network
+    // service at a shutdown: it finds them gone instead of calling through.
+    if (const QPointer<SyncService> sync = registry.find<SyncService>()) {
+        s.syncOfflineOrders = [sync] { return syncOfflineOrdersOf(sync); };
+        s.syncItemStocks = [sync] {
+            if (sync)
+                sync->syncItemStocks();
+        };
     }
-    if (auto* net = registry.find<NetworkConnectivityService>())
-        s.isOffline = [net] { return !net->isConnected(); };
+    if (const QPointer<NetworkConnectivityService> net = registry.find<NetworkConnectivityService>())
+        s.isOffline = [net] { return !net || !net->isConnected(); };
     // The drawer manager is registered after the printer provider starts:
     // looked up at each kick.
     s.openCashDrawer = []() -> QCoro::Task<bool> {

@@ -251,6 +251,11 @@ QCoro::Task<HttpAnswer> ApiService::send(ApiRequest request) const
     qInfo().noquote() << kTag + tag + QLatin1Char(' ') + QString::fromLatin1(request.method)
             + QLatin1Char(' ') + withoutQueryValues(url.toString(QUrl::RemoveUserInfo));
     QNetworkAccessManager* client = ApiHttpOverrides::client();
+    if (!client) {
+        answer.error = RequestError::other(QStringLiteral("Cancelled"));
+        qInfo().noquote() << kTag + tag + QStringLiteral(" cancelled: the application is ending");
+        co_return answer;
+    }
     QNetworkReply* reply = request.body
         ? client->sendCustomRequest(netRequest, request.method, payload)
         : client->sendCustomRequest(netRequest, request.method);

@@ -251,6 +251,8 @@ QCoro::Task<> CartPrintFlow::printBoth()
     }
 
     co_await asyncwait::sleepFor(this, billAfterKotMs);
+    if (!self)
+        co_return;
     if (!m_services.printBill) {
         showError(QStringLiteral("Bill"),
             QStringLiteral("Failed to print: ") + exceptionText(QStringLiteral("No printer configured")));

@@ -75,6 +75,10 @@ QCoro::Task<OutletRelayApi::Exchange> OutletRelayApi::send(
     qDebug().noquote() << QStringLiteral("[OutletRelayApi] ") + operation + u' ' + QLatin1String(method)
             + u' ' + path;
     QNetworkAccessManager* client = ApiHttpOverrides::client();
+    if (!client) {
+        out.error = QStringLiteral("the request was dropped");
+        co_return out;
+    }
     QPointer<QNetworkReply> reply = body
         ? client->sendCustomRequest(request, method, QJsonDocument(*body).toJson(QJsonDocument::Compact))
         : client->sendCustomRequest(request, method);

@@ -1,5 +1,6 @@
 #include "MqttService.h"
 
+#include "AsyncWait.h"
 #include "Clock.h"
 #include "CompletionWaiter.h"
 #include "EnvironmentConfig.h"
@@ -332,7 +333,7 @@ QCoro::Task<> MqttService::initializeMqtt()
     if (isReady())
         co_return;
     qInfo().noquote() << QStringLiteral("Retrying MQTT connection in 5 seconds...");
-    co_await Clock::instance().sleep(retryPauseMs);
+    co_await asyncwait::sleepFor(this, retryPauseMs);
     if (!self || m_connectInProgress || isReady())
         co_return;
     initializeMqtt(); // in the background
@@ -512,6 +513,6 @@ QCoro::Task<> MqttService::ensureShared(QString logTag)
 QCoro::Task<bool> MqttService::waitUntilReady(QPointer<MqttService> mqtt, int checks, qint64 everyMs)
 {
     for (int check = 0; check < checks && mqtt && !mqtt->isReady(); ++check)
-        co_await Clock::instance().sleep(everyMs);
+        co_await asyncwait::sleepFor(mqtt, everyMs); // ends early when the service goes
     co_return mqtt && mqtt->isReady();
 }

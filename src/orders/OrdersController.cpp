@@ -1,6 +1,7 @@
 #include "OrdersController.h"
 
 #include "AppConfig.h"
+#include "AsyncWait.h"
 #include "Clock.h"
 #include "DatabaseService.h"
 #include "JsonKinds.h"
@@ -378,7 +379,7 @@ QCoro::Task<> OrdersController::prefetchOrderDetailsInBackground(QList<Order> ro
             co_return;
         if (answer.ok())
             ++fetched;
-        co_await Clock::instance().sleep(kPrefetchGapMs);
+        co_await asyncwait::sleepFor(this, kPrefetchGapMs);
     }
     if (self && fetched > 0)
         qInfo().noquote() << QStringLiteral("[offline-details] prefetched %1 order detail(s) for offline use")

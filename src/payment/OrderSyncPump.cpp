@@ -39,6 +39,8 @@ QCoro::Task<void> OrderSyncPump::run()
                 if (!pending || (m_hooks.isOffline && m_hooks.isOffline()) || rounds == Rounds)
                     break;
                 co_await asyncwait::sleepFor(this, RoundGapMs);
+                if (!self)
+                    co_return;
             }
             if (m_refreshStock && m_hooks.syncItemStocks)
                 m_hooks.syncItemStocks();

@@ -1,6 +1,6 @@
 #include "ScaleConnection.h"
 
-#include "Clock.h"
+#include "AsyncWait.h"
 #include "CompletionWaiter.h"
 #include "Preferences.h"
 #include "ScaleSerialErrors.h"
@@ -75,7 +75,7 @@ QCoro::Task<> ScaleConnection::attemptAutoConnect()
                 + listed.join(QStringLiteral(", ")));
         } else {
             m_log.add(QStringLiteral("Found saved device \"") + name + QStringLiteral("\" in available devices"), LogType::Success);
-            co_await Clock::instance().sleep(300);
+            co_await asyncwait::sleepFor(this, 300);
             if (!self)
                 co_return;
             m_log.add(QStringLiteral("Attempting auto-connect..."));
@@ -106,7 +106,7 @@ QCoro::Task<> ScaleConnection::connectDevice()
     co_await disconnectDevice();
     if (!self)
         co_return;
-    co_await Clock::instance().sleep(300);
+    co_await asyncwait::sleepFor(this, 300);
     if (!self)
         co_return;
     const std::optional<ScaleDevice> selected = m_ports.selected();
@@ -143,7 +143,7 @@ QCoro::Task<bool> ScaleConnection::openPort()
     if (m_port) {
         m_log.add(QStringLiteral("Closing previous handle before reopening"), LogType::Debug);
         closePort();
-        co_await Clock::instance().sleep(200);
+        co_await asyncwait::sleepFor(this, 200);
         if (!self)
             co_return false;
     }
@@ -191,7 +191,7 @@ QCoro::Task<> ScaleConnection::disconnectDevice()
     QPointer<ScaleConnection> self(this);
     m_log.add(QStringLiteral("Disconnecting scale..."));
     m_reading.stop();
-    co_await Clock::instance().sleep(100);
+    co_await asyncwait::sleepFor(this, 100);
     if (!self)
         co_return;
     if (m_port) {
@@ -241,7 +241,7 @@ QCoro::Task<> ScaleConnection::reconnectAfterDisconnect()
     if (!self || !m_settings.autoConnect || !m_ports.selected())
         co_return;
     m_log.add(QStringLiteral("Scheduling auto-reconnect in 3 seconds..."));
-    co_await Clock::instance().sleep(reconnectDelayMs);
+    co_await asyncwait::sleepFor(this, reconnectDelayMs);
     if (!self || m_connected)
         co_return;
     m_log.add(QStringLiteral("Attempting auto-reconnect..."));

@@ -110,8 +110,12 @@ QCoro::Task<> SecondScreenSink::ensureRunning()
         co_return;
     if (!m_process)
         startDisplay();
-    for (int check = 0; check < kConnectChecks && !m_socket; ++check)
+    QPointer<SecondScreenSink> self(this);
+    for (int check = 0; check < kConnectChecks && !m_socket; ++check) {
         co_await asyncwait::sleepFor(this, kConnectCheckMs);
+        if (!self)
+            co_return;
+    }
 }
 
 bool SecondScreenSink::bindServer()

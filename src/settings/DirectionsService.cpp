@@ -108,11 +108,16 @@ QCoro::Task<DirectionsAnswer> DirectionsService::getDirections(
     const QString key = m_key;
     QNetworkRequest request(url);
     request.setTransferTimeout(m_timeoutMs);
+    DirectionsAnswer answer;
+    QNetworkAccessManager* client = ApiHttpOverrides::client();
+    if (!client) {
+        answer.error = QStringLiteral("Operation canceled");
+        co_return answer;
+    }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        ApiHttpOverrides::client()->get(request), [](QNetworkReply* r) { r->deleteLater(); });
+        client->get(request), [](QNetworkReply* r) { r->deleteLater(); });
     co_await qCoro(reply.get()).waitForFinished();
 
-    DirectionsAnswer answer;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         // The HTTP client names the request's address in its error.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
+
+#include <coroutine>
 
 #include "Clock.h"
 
@@ -25,9 +28,14 @@ signals:
     void finished();
 
 private:
+    struct End;
     void finish(bool timedOut);
+    void resumeWaiter();
     bool m_done = false;
     bool m_timedOut = false;
     qint64 m_limitMs;
+    // A timer id means nothing to another clock (a test's clock may go first).
+    QPointer<Clock> m_clock;
     Clock::TimerId m_timer = 0;
+    std::coroutine_handle<> m_waiter; // the one wait() suspended on this
 };

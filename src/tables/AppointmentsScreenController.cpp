@@ -2,6 +2,7 @@
 
 #include "AppConfig.h"
 #include "AppointmentsController.h"
+#include "AsyncWait.h"
 #include "BookingFormat.h"
 #include "TC.h"
 
@@ -506,13 +507,17 @@ QCoro::Task<> AppointmentsScreenController::openFloor(QString key, AppointmentMo
         }(peers.reloadFloor, done);
         Q_UNUSED(reload);
         const qint64 until = Clock::instance().monotonicMs() + kFloorWaitMs;
-        while (!*done && Clock::instance().monotonicMs() < until)
-            co_await Clock::instance().sleep(std::min<qint64>(50, until - Clock::instance().monotonicMs()));
+        while (!*done && Clock::instance().monotonicMs() < until) {
+            co_await asyncwait::sleepFor(this, std::min<qint64>(50, until - Clock::instance().monotonicMs()));
+            if (!self)
+                co_return;
+        }
     }
-    co_await Clock::instance().sleep(kFloorPauseMs);
+    co_await asyncwait::sleepFor(this, kFloorPauseMs);
+    if (!self)
+        co_return;
     if (peers.openRoute)
         peers.openRoute(QStringLiteral("/tables-list"), { { key, booking.toJson().toVariantMap() } });
-    Q_UNUSED(self);
 }
 
 void AppointmentsScreenController::askNoShow(qint64 id)

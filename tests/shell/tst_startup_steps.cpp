@@ -319,6 +319,24 @@ private slots:
         QVERIFY(waiter.timedOut());
     }
 
+    // Deleted with its owner (a feed's connect, a login's wait), the waiter
+    // ends its wait as not completed: the coroutine runs to its end.
+    void waitEndsWhenTheWaiterGoes()
+    {
+        auto* owner = new QObject;
+        auto* waiter = new CompletionWaiter(10000, owner);
+        bool finished = false;
+        bool completed = true;
+        auto task = waiter->wait().then([&](bool c) {
+            finished = true;
+            completed = c;
+        });
+        delete owner;
+        QVERIFY(finished);
+        QVERIFY(!completed);
+        QCOMPARE(clock.pendingTimers(), 0);
+    }
+
     void windowWaitEndsWhenWorkCompletes()
     {
         CompletionWaiter waiter(10000);

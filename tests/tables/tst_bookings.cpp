@@ -611,6 +611,7 @@ private slots:
         const QVariantMap booking = open.value("arguments").toMap().value("reservation").toMap();
         QCOMPARE(booking.value("id").toLongLong(), 5);
         QCOMPARE(booking.value("status").toString(), QStringLiteral("confirmed")); // as it was given
+        clock->advance(3600 * 1000); // the reload the test held ends
     }
 
     // In the Material style the terminal runs, each status button of the

@@ -401,8 +401,12 @@ private slots:
         selection->setOrderType(QStringLiteral("DINEIN"));
         FloorSheets::instance().setHosted(!action.isEmpty());
         bool stayedOpen = true;
+        // The test is the view: as the engine does once the view is gone, it
+        // drops the sheet at the end.
+        QPointer<TablePickerSheetController> shown;
         connect(&FloorSheets::instance(), &FloorSheets::tablePickerRequested, this,
             [&](TablePickerSheetController* sheet) {
+                shown = sheet;
                 QSignalSpy closed(sheet, &TablePickerSheetController::closed);
                 for (const QString& step : action.split(',')) {
                     if (step == QLatin1String("dismiss")) {
@@ -418,9 +422,10 @@ private slots:
                 }
             });
         QCOMPARE(QCoro::waitFor(TablePicker::ensureTableSelected()), answer);
+        disconnect(&FloorSheets::instance(), nullptr, this, nullptr);
+        delete shown.data();
         QVERIFY(stayedOpen);
         QCOMPARE(binding().tableValue(), bound);
-        disconnect(&FloorSheets::instance(), nullptr, this, nullptr);
     }
 
     // ------------------------------------------------------------ opening

@@ -215,6 +215,8 @@ QCoro::Task<bool> AppLifecycleService::forceSyncPendingOrders()
                         << QStringLiteral("AppLifecycleService: Failed to sync order %1: %2")
                                .arg(number, SyncFailure::of(orderError).text);
                 co_await asyncwait::sleepFor(this, m_sync ? m_sync->timing().orderSpacingMs : 300);
+                if (!self)
+                    co_return false;
             }
             setProgress(1, QStringLiteral("Synced %1 of %2 orders").arg(synced).arg(n));
             qInfo().noquote() << QStringLiteral("AppLifecycleService: Sync complete - %1/%2 synced")

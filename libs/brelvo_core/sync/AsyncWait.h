@@ -47,41 +47,93 @@ template <typename T> typename OneShot<T>::Awaiter awaitOneShot(std::shared_ptr<
     return typename OneShot<T>::Awaiter { std::move(state) };
 }
 
-// co_await sleepFor(this, ms): resumes after ms on the process clock. When the
-// context dies first the coroutine is never resumed, so it cannot touch a
-// destroyed service. Zero or less resumes at once without yielding.
-struct ContextSleep {
-    QPointer<QObject> context;
-    qint64 ms;
-    bool await_ready() const noexcept { return ms <= 0; }
+// A wait on behalf of an object (its context, may be null) that resumes the
+// coroutine at once when the object dies first, inside its destruction (the
+// object's QPointers already null): the coroutine checks its guard after
+// the wait and ends. Left suspended, its frame would never be freed. The
+// awaiter stays in the coroutine's frame while it waits: the connections
+// point to it.
+class ContextWait {
+public:
+    ContextWait(const ContextWait&) = delete;
+    ContextWait& operator=(const ContextWait&) = delete;
+    void await_resume() const noexcept { }
+
+protected:
+    explicit ContextWait(QObject* context)
+        : m_context(context)
+    {
+    }
+    ~ContextWait() { QObject::disconnect(m_gone); }
+
+    void holdUntilGone(std::coroutine_handle<> h)
+    {
+        m_handle = h;
+        if (m_context)
+            m_gone = QObject::connect(m_context, &QObject::destroyed, [this] { m_handle.resume(); });
+    }
+    // The wait's own end, its context still there.
+    void resumeNow()
+    {
+        QObject::disconnect(m_gone);
+        m_handle.resume();
+    }
+
+    QObject* m_context;
+
+private:
+    std::coroutine_handle<> m_handle;
+    QMetaObject::Connection m_gone;
+};
+
+// co_await sleepFor(this, ms): resumes after ms on the process clock, or
+// when the context dies first (a null context: after ms only). Zero or less
+// resumes at once without yielding.
+class ContextSleep : public ContextWait {
+public:
+    ContextSleep(QObject* context, qint64 ms)
+        : ContextWait(context)
+        , m_ms(ms)
+    {
+    }
+    bool await_ready() const noexcept { return m_ms <= 0; }
     void await_suspend(std::coroutine_handle<> h)
     {
-        Clock::instance().schedule(ms, context.data(), [h] { h.resume(); });
+        holdUntilGone(h);
+        // The clock drops the call when the context goes.
+        Clock::instance().schedule(m_ms, m_context, [this] { resumeNow(); });
     }
-    void await_resume() const noexcept { }
+
+private:
+    qint64 m_ms;
 };
 
 inline ContextSleep sleepFor(QObject* context, qint64 ms)
 {
-    return ContextSleep { context, ms };
+    return ContextSleep(context, ms);
 }
 
 // co_await yieldToEvents(this): lets the events queued meanwhile run (the
-// screen draws, input is handled) and goes on after them. When the context
-// dies first the coroutine is never resumed.
-struct EventYield {
-    QPointer<QObject> context;
-    bool await_ready() const noexcept { return false; }
+// screen draws, input is handled) and goes on after them, or when the
+// context dies first (a null context: at once).
+class EventYield : public ContextWait {
+public:
+    explicit EventYield(QObject* context)
+        : ContextWait(context)
+    {
+    }
+    bool await_ready() const noexcept { return !m_context; }
     void await_suspend(std::coroutine_handle<> h)
     {
-        QMetaObject::invokeMethod(context.data(), [h] { h.resume(); }, Qt::QueuedConnection);
+        holdUntilGone(h);
+        // The call goes with the context's posted events when it dies.
+        QMetaObject::invokeMethod(m_context, [this] { resumeNow(); }, Qt::QueuedConnection);
     }
-    void await_resume() const noexcept { }
 };
 
 inline EventYield yieldToEvents(QObject* context)
 {
-    return EventYield { context };
+    return EventYield(context);
 }
 
 // co_await awaitFuture(future): the future's result once it has finished

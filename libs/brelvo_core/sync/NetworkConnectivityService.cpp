@@ -108,9 +108,14 @@ QCoro::Task<void> NetworkConnectivityService::recheckNow()
 
 QCoro::Task<bool> NetworkConnectivityService::checkInternet()
 {
+    QPointer<NetworkConnectivityService> self(this);
     try {
-        for (const ProbeTargets::Tcp& target : m_targets.tcp) {
-            if (co_await tcpReachable(target))
+        const QList<ProbeTargets::Tcp> targets = m_targets.tcp;
+        for (const ProbeTargets::Tcp& target : targets) {
+            const bool reachable = co_await tcpReachable(target);
+            if (!self)
+                co_return false;
+            if (reachable)
                 co_return true;
         }
         co_return co_await hostResolves(m_targets.hostName);
@@ -125,14 +130,21 @@ QCoro::Task<bool> NetworkConnectivityService::tcpReachable(ProbeTargets::Tcp tar
 {
     auto result = std::make_shared<asyncwait::OneShot<bool>>();
     auto* socket = new QTcpSocket(this);
+    const QPointer<QTcpSocket> alive(socket);
     connect(socket, &QTcpSocket::connected, socket, [result] { result->set(true); });
     connect(socket, &QTcpSocket::errorOccurred, socket, [result] { result->set(false); });
-    Clock& clock = Clock::instance();
+    // Deleted with the service, the probe ends unanswered: the coroutine
+    // runs on to its end instead of waiting for good.
+    connect(socket, &QObject::destroyed, [result] { result->set(false); });
+    const QPointer<Clock> clock(&Clock::instance());
     const auto timeout
-        = clock.schedule(m_targets.timeoutMs, socket, [result] { result->set(false); });
+        = clock->schedule(m_targets.timeoutMs, socket, [result] { result->set(false); });
     socket->connectToHost(target.host, target.port);
     const bool opened = co_await asyncwait::awaitOneShot(result);
-    clock.cancel(timeout);
+    if (!alive)
+        co_return false;
+    if (clock)
+        clock->cancel(timeout);
     socket->abort();
     socket->deleteLater();
     co_return opened;
@@ -146,6 +158,8 @@ QCoro::Task<bool> NetworkConnectivityService::hostResolves(QString name)
     // The guard object owns the lookup's callback and the time-out; deleting
     // it abandons a lookup that is still running.
     auto* guard = new QObject(this);
+    const QPointer<QObject> alive(guard);
+    connect(guard, &QObject::destroyed, [result] { result->set(false); });
     auto done = [result](const QList<QHostAddress>& addresses) {
         bool any = false;
         for (const QHostAddress& address : addresses)
@@ -160,14 +174,17 @@ QCoro::Task<bool> NetworkConnectivityService::hostResolves(QString name)
             done(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
         });
     }
-    Clock& clock = Clock::instance();
-    const auto timeout = clock.schedule(m_targets.timeoutMs, guard, [result, lookupId] {
+    const QPointer<Clock> clock(&Clock::instance());
+    const auto timeout = clock->schedule(m_targets.timeoutMs, guard, [result, lookupId] {
         if (lookupId >= 0)
             QHostInfo::abortHostLookup(lookupId);
         result->set(false);
     });
     const bool resolved = co_await asyncwait::awaitOneShot(result);
-    clock.cancel(timeout);
+    if (!alive)
+        co_return false;
+    if (clock)
+        clock->cancel(timeout);
     guard->deleteLater();
     co_return resolved;
 }

@@ -115,6 +115,8 @@ QCoro::Task<void> SyncService::syncOfflineOrders()
                 if (!self)
                     co_return;
                 co_await asyncwait::sleepFor(this, m_timing.orderSpacingMs);
+                if (!self)
+                    co_return;
             }
             info(QStringLiteral("SyncService: Offline orders sync completed"));
         }

@@ -75,6 +75,8 @@ QCoro::Task<void> SyncService::syncPrintRecords()
         if (!self)
             co_return;
         co_await asyncwait::sleepFor(this, m_timing.queueSpacingMs);
+        if (!self)
+            co_return;
     }
     info(QStringLiteral("SyncService: Print records sync completed"));
 }

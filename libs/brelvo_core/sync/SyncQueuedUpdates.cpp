@@ -137,6 +137,8 @@ QCoro::Task<void> SyncService::pushQueue(Queue queue)
                     }
                 }
                 co_await asyncwait::sleepFor(this, m_timing.queueSpacingMs);
+                if (!self)
+                    co_return;
             }
         }
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@ class QNetworkAccessManager;
 class ApiHttpOverrides {
 public:
     static void install();
-    // The shared client of the GUI thread (created on first use).
+    // The shared client of the GUI thread (created on first use); none once
+    // the application has begun to end.
     static QNetworkAccessManager* client();
 };

@@ -17,6 +17,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -76,7 +77,10 @@ public:
         auto& list = scripts[local];
         if (!list.isEmpty())
             s = list.size() > 1 ? list.takeFirst() : list.first();
+        const QPointer<ScriptedServer> self(this);
         co_await asyncwait::sleepFor(this, s.delayMs);
+        if (!self)
+            throw SyncCallError(QStringLiteral("the back office went"));
         if (s.kind == Script::Fail)
             throw SyncCallError(s.error, s.httpStatus);
         const qint64 id = nextId++;

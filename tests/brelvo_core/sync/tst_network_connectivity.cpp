@@ -168,6 +168,44 @@ private slots:
         Clock::setInstance(nullptr);
     }
 
+    // The service goes (a shutdown) while its probe waits on a silent target
+    // or an unanswered lookup: the probe ends then, unreachable, instead of
+    // waiting for good.
+    void aProbeEndsWithItsService_data()
+    {
+        QTest::addColumn<bool>("onTheLookup");
+        QTest::newRow("silent target") << false;
+        QTest::newRow("unanswered lookup") << true;
+    }
+    void aProbeEndsWithItsService()
+    {
+        QFETCH(bool, onTheLookup);
+        ManualClock clock;
+        Clock::setInstance(&clock);
+        SilentTarget silent;
+        ProbeTargets targets;
+        if (!onTheLookup)
+            targets.tcp = { { QStringLiteral("127.0.0.1"), silent.port } };
+        else
+            targets.tcp = {};
+        targets.hostName = QStringLiteral("probe.example");
+        int lookups = 0;
+        targets.hostLookup = [&](const QString&, QObject*, std::function<void(const QList<QHostAddress>&)>) {
+            ++lookups;
+        };
+        auto service = std::make_unique<NetworkConnectivityService>(new ManualNetworkChangeSource, targets);
+        auto recheck = service->recheckNow();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QVERIFY(!recheck.isReady());
+        QCOMPARE(lookups, onTheLookup ? 1 : 0);
+        service.reset();
+        QVERIFY(recheck.isReady());
+        clock.advance(10000);
+        QCOMPARE(lookups, onTheLookup ? 1 : 0); // nothing of the gone service went on
+        Clock::setInstance(nullptr);
+    }
+
     // Both TCP targets stay silent, so each takes its full 3 s; then the name
     // lookup gets 3 s of its own.
     void nameLookupHasItsOwnThreeSeconds_data()
