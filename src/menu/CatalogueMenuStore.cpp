@@ -4,18 +4,50 @@
 #include "MenuCatalogueIndex.h"
 #include "MenuStore.h"
 
-#include <QCoro/QCoroSignal>
-
+#include <QMetaObject>
 #include <QPointer>
 
+#include <coroutine>
+#include <memory>
+#include <utility>
+
 namespace {
+
+// The index's next build, resumed as the next event after it, or at once
+// when the index goes first (its store deleted meanwhile): a plain signal
+// wait would then stay suspended for good. Both ends share the handle, so
+// a build queued twice finds nothing left to resume.
+struct NextBuild {
+    MenuCatalogueIndex* index;
+    QMetaObject::Connection built;
+    QMetaObject::Connection gone;
+    ~NextBuild()
+    {
+        QObject::disconnect(built);
+        QObject::disconnect(gone);
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        auto waiter = std::make_shared<std::coroutine_handle<>>(h);
+        const auto resume = [waiter] {
+            if (const std::coroutine_handle<> next = std::exchange(*waiter, {}))
+                next.resume();
+        };
+        built = QObject::connect(index, &MenuCatalogueIndex::built, index, resume, Qt::QueuedConnection);
+        gone = QObject::connect(index, &QObject::destroyed, resume);
+    }
+    void await_resume() const noexcept { }
+};
 
 // Resumes once the index answers as done asks (at once when it already does).
 QCoro::Task<> waitForIndex(MenuCatalogueIndex* index, bool (MenuCatalogueIndex::*done)() const)
 {
     QPointer<MenuCatalogueIndex> alive(index);
-    while (alive && !(alive->*done)())
-        co_await qCoro(alive.get(), &MenuCatalogueIndex::built);
+    while (alive && !(alive->*done)()) {
+        NextBuild next { alive.get(), {}, {} };
+        co_await next;
+    }
 }
 
 } // namespace

@@ -139,7 +139,8 @@ QCoro::Task<> PrinterService::printOrderReceipt(QVariantMap order, bool printKot
     QPointer<PrinterProvider> provider = m_provider;
     if (!provider || provider->connectedPrinters().isEmpty())
         throw PrintServiceError(QStringLiteral("No printer configured"));
-    PrinterManager* manager = provider->manager();
+    // The printers may go while the logo or the bill is awaited (a shutdown).
+    const QPointer<PrinterManager> manager = provider->manager();
     const bool openDrawer = drawer == BillDrawer::KickForCash && drawerFlag(order);
     const std::optional<PrintingUser> staff = m_user ? m_user() : std::nullopt;
     QVariantMap data = prepareReceiptData(ReceiptFields::enrichForTracking(order, m_user), staff ? staff->name : QString());
@@ -159,6 +160,8 @@ QCoro::Task<> PrinterService::printOrderReceipt(QVariantMap order, bool printKot
         if (!resolved.isEmpty())
             data.insert(QStringLiteral("logo_url"), resolved);
     }
+    if (!manager)
+        throw PrintServiceError(QStringLiteral("No printer configured"));
 
     QCoro::Task<PrintJobResult> billing = manager->printCustomerReceipt(ReceiptFields::forBill(data), openDrawer);
     const PrintJobResult bill = co_await std::move(billing);
@@ -172,7 +175,7 @@ QCoro::Task<> PrinterService::printOrderReceipt(QVariantMap order, bool printKot
             throw PrintServiceError(*billFailure);
     }
 
-    if (printKot && provider && provider->isKotPrintEnabled()) {
+    if (printKot && provider && manager && provider->isKotPrintEnabled()) {
         data.insert(QStringLiteral("customer_name"), QString());
         data.insert(QStringLiteral("customer_phone"), QString());
         const QVariant scheduled = data.value(QStringLiteral("scheduled_at_formatted"));

@@ -55,6 +55,11 @@ template <typename T> typename OneShot<T>::Awaiter awaitOneShot(std::shared_ptr<
 // point to it.
 class ContextWait {
 public:
+    // Moved only before the wait begins (into the coroutine's frame).
+    ContextWait(ContextWait&& other) noexcept
+        : m_context(other.m_context)
+    {
+    }
     ContextWait(const ContextWait&) = delete;
     ContextWait& operator=(const ContextWait&) = delete;
     void await_resume() const noexcept { }
@@ -96,6 +101,7 @@ public:
         , m_ms(ms)
     {
     }
+    ContextSleep(ContextSleep&&) noexcept = default;
     bool await_ready() const noexcept { return m_ms <= 0; }
     void await_suspend(std::coroutine_handle<> h)
     {
@@ -122,6 +128,7 @@ public:
         : ContextWait(context)
     {
     }
+    EventYield(EventYield&&) noexcept = default;
     bool await_ready() const noexcept { return !m_context; }
     void await_suspend(std::coroutine_handle<> h)
     {

@@ -444,6 +444,11 @@ QCoro::Task<void> SyncService::syncItemStocks()
         co_return;
     const int generation = ++m_itemStockSyncGeneration;
     QPointer<SyncService> self(this);
+    ++m_itemStockPulls;
+    const auto ended = qScopeGuard([self, this] {
+        if (self)
+            --m_itemStockPulls;
+    });
     try {
         auto task = fetchItemStocksFromApi();
         const QVariantList answer = co_await std::move(task);

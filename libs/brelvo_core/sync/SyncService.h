@@ -123,7 +123,10 @@ public:
     // A menu prefetch is under way (whoever started it may be gone).
     bool isPrefetching() const { return m_prefetches > 0; }
     // Any pass of the engine under way: a pull, a menu prefetch or an order push.
-    bool hasPassRunning() const { return m_isSyncing || m_prefetches > 0 || m_orderSyncRunning; }
+    bool hasPassRunning() const
+    {
+        return m_isSyncing || m_prefetches > 0 || m_orderSyncRunning || m_itemStockPulls > 0;
+    }
     QDateTime lastSyncTime() const { return m_lastSyncTime; }
     QString syncError() const { return m_syncError; }
     // Orders at their attempt limit, for the user: maps with
@@ -213,6 +216,7 @@ private:
     QHash<int, bool> m_queueRunning;
     bool m_awaitingLogin = false;
     int m_itemStockSyncGeneration = 0;
+    int m_itemStockPulls = 0; // running, their writes not yet settled
     int m_productStoreGeneration = 0;
     int m_prefetches = 0;
     JobRunner m_encodingRunner;
