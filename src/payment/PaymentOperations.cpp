@@ -15,6 +15,7 @@
 #include "MoneyAct.h"
 #include "MoneyActRecorder.h"
 #include "OrderPayloadBuilder.h"
+#include "QueuedPayments.h"
 #include "SplitPayment.h"
 #include "DatabaseService.h"
 
@@ -22,8 +23,10 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QVariantMap>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 using PaymentLog::warn;
@@ -481,10 +484,19 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
     // sent under a number of its own; nothing is sent else.
     const bool split = !record.payments.isEmpty();
     const QString name = split ? QStringLiteral("split payment") : cash ? QStringLiteral("cash") : QStringLiteral("card");
+    // What is sent when the queued payment is kept: its own method, so the
+    // screen names that one, and its cash was taken when it was queued.
+    const std::optional<QVariantMap> waiting
+        = QueuedPayments::find(m_services.store ? m_services.store() : nullptr, orderId, record.amount);
     auto asking = m_queuedChoice->ask(orderId, record.amount, record.method, split, name);
     const QString choice = co_await std::move(asking);
     if (!self || choice == QLatin1String("cancel"))
         co_return Outcome::Refused;
+    const bool kept = choice == QLatin1String("keep") && waiting;
+    const bool sentCash = kept
+        ? waiting->value(QStringLiteral("payment_method")).toString().compare(QLatin1String("CASH"), Qt::CaseInsensitive) == 0
+            && waiting->value(QStringLiteral("payments")).toList().isEmpty()
+        : cash;
     if (choice == QLatin1String("withdraw")) {
         if (m_checkoutKeys)
             m_checkoutKeys->forgetTransaction();
@@ -498,7 +510,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
     const bool queued = MoneyAct::outcomeOf(result) == MoneyOutcome::Queued;
     setOrderSerialNo(m_services.context->tableBinding().orderNumber);
     addOrderId(orderId);
-    setSelectedPaymentMethod(cash ? QStringLiteral("cash") : QStringLiteral("card"));
+    setSelectedPaymentMethod(sentCash ? QStringLiteral("cash") : QStringLiteral("card"));
     if (!m_printingHandledByCaller) {
         try {
             auto fetching = fetchOrderDataForPrint(orderId);
@@ -512,10 +524,10 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
     finishPaidCart();
     // Queued, it is not paid yet: the screen says so.
     finishSuccess(queued ? result.value(QStringLiteral("message")).toString()
-            : cash       ? QStringLiteral("Cash payment completed successfully!")
+            : sentCash   ? QStringLiteral("Cash payment completed successfully!")
                          : QStringLiteral("Card payment completed successfully!"),
         queued);
-    if (cash)
+    if (cash && !kept)
         scheduleCashDrawerOpen();
     else if (m_services.syncItemStocks)
         QMetaObject::invokeMethod(this, [sync = m_services.syncItemStocks] { sync(); }, Qt::QueuedConnection);

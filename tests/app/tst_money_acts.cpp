@@ -202,11 +202,11 @@ class TestMoneyActs : public QObject {
 
     // Runs the press to its end, moving the clock past the screens' short
     // waits (a dialog closing, a progress sheet, the floor's reload retries).
-    static bool pressed(MoneyActsTerminal& terminal, ManualClock& clock)
+    static bool pressed(MoneyActsTerminal& terminal, ManualClock& clock, const QString& answer = QStringLiteral("withdraw"))
     {
         for (int turn = 0; turn < 2000 && terminal.pressing(); ++turn) {
             if (terminal.asking())
-                terminal.answer(QStringLiteral("withdraw"));
+                terminal.answer(answer);
             QTest::qWait(5);
             if (turn % 20 == 19)
                 clock.advance(OrderPaymentSection::dialogCloseMs);
@@ -329,6 +329,10 @@ private slots:
         QTest::newRow("bound order, another method")
             << "bound order" << "another method" << QList<int> { 1, 0, 0 } << QStringList { "CARD" } << 1 << 1
             << boundQueued << " / Card payment completed successfully!" << "cart";
+        // Kept, the queued cash payment is the one sent, and the one named.
+        QTest::newRow("bound order, another method, kept")
+            << "bound order" << "another method, kept" << QList<int> { 1, 0, 0 } << QStringList { "CASH" } << 1 << 1
+            << boundQueued << " / Cash payment completed successfully!" << "cart";
 
         QTest::newRow("table, unreachable") << "table" << "unreachable" << QList<int> { 1, 1, 0 }
                                             << QStringList { "CASH" } << 1 << 1 << tableQueued << "" << "settled";
@@ -414,10 +418,10 @@ private slots:
         if (scenario == "paid elsewhere")
             office.settleElsewhere();
         QString ended;
-        if (scenario == "another method") {
+        if (scenario.startsWith("another method")) {
             clock.advance(1000);
             terminal->press(otherMethodOf(act));
-            QVERIFY(pressed(*terminal, clock));
+            QVERIFY(pressed(*terminal, clock, scenario.endsWith("kept") ? QStringLiteral("keep") : QStringLiteral("withdraw")));
             held << terminal->queued();
             ended = MoneyActsTerminal::notice();
             pass();
