@@ -299,6 +299,21 @@ private slots:
         QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
     }
 
+    // The store's logo on the idle screen, a 12 MP picture, is decoded at
+    // the size it is shown.
+    void idleLogoDecodesAtShownSize()
+    {
+        CustomerDisplayScreenState state;
+        CustomerDisplayContent m = CustomerDisplayContent::idleMessage();
+        m.logoUrl = ShownPictures::oversized();
+        state.setMessage(m);
+        QmlScreenHarness harness;
+        QVERIFY(harness.load(kDisplayView, { { "screenState", QVariant::fromValue(&state) } }, { 1280, 800 }));
+        const QString why = ShownPictures::decodedAtShownSize(harness.findInWindow("customerDisplayLogo"));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warningReport()));
+    }
+
     void qrSquareFollowsTheHeight_data()
     {
         QTest::addColumn<int>("height");

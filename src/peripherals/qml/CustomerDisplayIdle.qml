@@ -15,13 +15,15 @@ Item {
         width: parent.width - 96
         spacing: 24
 
+        // Decoded to fit its box and shown at that size, through the capped
+        // cache: a small logo is not blown up, a camera's is not kept whole.
         Image {
             objectName: "customerDisplayLogo"
             anchors.horizontalCenter: parent.horizontalCenter
-            source: Pictures.source(idle.screenState.logoUrl)
+            source: Pictures.source(idle.screenState.logoUrl, true)
+            sourceSize.width: 520
+            sourceSize.height: 220
             visible: idle.screenState.logoUrl !== "" && status === Image.Ready
-            width: Math.min(520, sourceSize.width)
-            height: Math.min(220, sourceSize.height)
             fillMode: Image.PreserveAspectFit
             asynchronous: true
         }
