@@ -63,5 +63,8 @@ QCoro::Task<QString> QueuedChoice::ask(qint64 orderId, QString amountText, QStri
         const bool withdrawn = m_withdraw ? m_withdraw(key) : withdrawQueued(m_store ? m_store() : nullptr, key);
         co_return withdrawn ? choice : QStringLiteral("cancel");
     }
-    co_return choice == QLatin1String("keep") ? choice : QStringLiteral("cancel");
+    if (choice != QLatin1String("keep"))
+        co_return QStringLiteral("cancel");
+    m_keptCash = !queuedSplit && queuedMethod.compare(QLatin1String("CASH"), Qt::CaseInsensitive) == 0;
+    co_return choice;
 }

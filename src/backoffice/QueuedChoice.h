@@ -36,6 +36,10 @@ public:
     // "keep", "withdraw", anything else cancels.
     Q_INVOKABLE void answer(const QString& choice);
 
+    // Whether the payment the last ask() kept is a plain cash one (its cash
+    // was taken when it was queued).
+    bool keptCash() const { return m_keptCash; }
+
     // The waiting act under the key withdrawn from the ledger, else dropped
     // from the queue; true when something went.
     static bool withdrawQueued(DatabaseService* store, const QString& key);
@@ -49,4 +53,5 @@ private:
     std::function<bool(const QString&)> m_withdraw;
     QString m_text;
     QString m_withdrawLabel;
+    bool m_keptCash = false;
 };

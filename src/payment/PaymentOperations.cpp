@@ -15,7 +15,6 @@
 #include "MoneyAct.h"
 #include "MoneyActRecorder.h"
 #include "OrderPayloadBuilder.h"
-#include "QueuedPayments.h"
 #include "SplitPayment.h"
 #include "DatabaseService.h"
 
@@ -23,10 +22,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QScopeGuard>
-#include <QVariantMap>
 
 #include <cmath>
-#include <optional>
 
 namespace {
 using PaymentLog::warn;
@@ -484,19 +481,14 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
     // sent under a number of its own; nothing is sent else.
     const bool split = !record.payments.isEmpty();
     const QString name = split ? QStringLiteral("split payment") : cash ? QStringLiteral("cash") : QStringLiteral("card");
-    // What is sent when the queued payment is kept: its own method, so the
-    // screen names that one, and its cash was taken when it was queued.
-    const std::optional<QVariantMap> waiting
-        = QueuedPayments::find(m_services.store ? m_services.store() : nullptr, orderId, record.amount);
     auto asking = m_queuedChoice->ask(orderId, record.amount, record.method, split, name);
     const QString choice = co_await std::move(asking);
     if (!self || choice == QLatin1String("cancel"))
         co_return Outcome::Refused;
-    const bool kept = choice == QLatin1String("keep") && waiting;
-    const bool sentCash = kept
-        ? waiting->value(QStringLiteral("payment_method")).toString().compare(QLatin1String("CASH"), Qt::CaseInsensitive) == 0
-            && waiting->value(QStringLiteral("payments")).toList().isEmpty()
-        : cash;
+    // Kept, the queued payment is what is sent: the screen names its
+    // method, and its cash was taken when it was queued.
+    const bool kept = choice == QLatin1String("keep");
+    const bool sentCash = kept ? m_queuedChoice->keptCash() : cash;
     if (choice == QLatin1String("withdraw")) {
         if (m_checkoutKeys)
             m_checkoutKeys->forgetTransaction();
