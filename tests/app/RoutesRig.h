@@ -3,6 +3,9 @@
 #include "AppNavigator.h"
 #include "AuthController.h"
 #include "BannerSettingsWiring.h"
+#include "DemoSeed.h"
+#include "DotEnv.h"
+#include "FakeBackOffice.h"
 #include "MenuWiring.h"
 #include "Preferences.h"
 #include "QmlScreenHarness.h"
@@ -55,6 +58,18 @@ protected:
     static QJsonObject permission(const QString& name)
     {
         return { { "id", 1 }, { "title", name }, { "name", name }, { "access", true } };
+    }
+
+    // Points the terminal's client at the fake back office, serving the demo
+    // outlet unless the test serves only what it adds.
+    static bool serve(FakeBackOffice& fake, bool demo = true)
+    {
+        if (!fake.listen())
+            return false;
+        if (demo)
+            DemoSeed::seed(fake);
+        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        return true;
     }
 
     static AppNavigator* AppRootWiringForTests()

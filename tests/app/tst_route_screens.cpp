@@ -5,7 +5,6 @@
 #include "AppRoutes.h"
 #include "AppSnackbar.h"
 #include "AppStateController.h"
-#include "DotEnv.h"
 #include "AuthController.h"
 #include "BranchDetailsController.h"
 #include "BannerSettingsWiring.h"
@@ -53,7 +52,6 @@
 #include "StockIssuesController.h"
 #include "SettingsController.h"
 #include "StoreInfoManager.h"
-#include "DemoSeed.h"
 #include "TillSheets.h"
 #include "UserProfileController.h"
 
@@ -100,9 +98,7 @@ private slots:
     void dashboardRouteOverTheDemoOutlet()
     {
         FakeBackOffice fake;
-        QVERIFY(fake.listen());
-        DemoSeed::seed(fake);
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        QVERIFY(serve(fake));
         ServiceRegistry& registry = ServiceRegistry::instance();
         registry.put(new ApiService);
         login({ permission("dashboard") });

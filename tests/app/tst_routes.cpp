@@ -53,7 +53,6 @@
 #include "StockIssuesController.h"
 #include "SettingsController.h"
 #include "StoreInfoManager.h"
-#include "DemoSeed.h"
 #include "TillSheets.h"
 #include "UserProfileController.h"
 
@@ -204,10 +203,9 @@ private slots:
     void tillOpeningPassesOnToTheMainScreen()
     {
         FakeBackOffice fake;
-        QVERIFY(fake.listen());
+        QVERIFY(serve(fake, false));
         fake.on("GET", "/pos/till/current",
             FakeResponse::envelope(QJsonObject { { "id", 8 }, { "status", "open" } }));
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
         ServiceRegistry& registry = ServiceRegistry::instance();
         registry.put(new ApiService);
         registry.put(new TillController, { .permanent = true });
@@ -227,9 +225,7 @@ private slots:
     void deliveryOrdersKeepTheirController()
     {
         FakeBackOffice fake;
-        QVERIFY(fake.listen());
-        DemoSeed::seed(fake);
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        QVERIFY(serve(fake));
         ServiceRegistry& registry = ServiceRegistry::instance();
         navigator->replaceAll(QStringLiteral("/delivery-orders"));
         QTRY_VERIFY(registry.isRegistered<DeliveryOrdersController>());
@@ -256,9 +252,7 @@ private slots:
     void cloudKitchenOrderPagesOwnTheirControllers()
     {
         FakeBackOffice fake;
-        QVERIFY(fake.listen());
-        DemoSeed::seed(fake);
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        QVERIFY(serve(fake));
         OutletRelayController* relay = outletRelayController();
         QCOMPARE(
             QCoro::waitFor(relay->pair(QStringLiteral("DEMO-KITCHEN"), QStringLiteral("POS 1"))),
@@ -302,9 +296,7 @@ private slots:
     void itemReportsOpenTheItemsReport()
     {
         FakeBackOffice fake;
-        QVERIFY(fake.listen());
-        DemoSeed::seed(fake);
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        QVERIFY(serve(fake));
         ServiceRegistry& registry = ServiceRegistry::instance();
         registry.put(new ApiService);
         AppSnackbar::instance().reset();
@@ -337,9 +329,7 @@ private slots:
     void ordersRouteShowsTheOrdersScreen()
     {
         FakeBackOffice fake;
-        QVERIFY(fake.listen());
-        DemoSeed::seed(fake);
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        QVERIFY(serve(fake));
         login({ permission(QStringLiteral("cancel-order")) });
         ServiceRegistry& registry = ServiceRegistry::instance();
         navigator->replaceAll(QStringLiteral("/orders"));
@@ -377,9 +367,7 @@ private slots:
         QFETCH(QString, screenName);
         QFETCH(bool, appBar);
         FakeBackOffice fake;
-        QVERIFY(fake.listen());
-        DemoSeed::seed(fake);
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        QVERIFY(serve(fake));
         StoreInfoManager::saveStoreInfo(
             QJsonObject { { "branchId", 3 }, { "device", QJsonObject { { "id", 7 } } } });
         ServiceRegistry& registry = ServiceRegistry::instance();
@@ -422,9 +410,7 @@ private slots:
     void stockReceivingSharesItsControllers()
     {
         FakeBackOffice fake;
-        QVERIFY(fake.listen());
-        DemoSeed::seed(fake);
-        DotEnv::loadFromText(QStringLiteral("API_BASE_URL=%1\nAPI_KEY=k\n").arg(fake.apiBase()));
+        QVERIFY(serve(fake));
         StoreInfoManager::saveStoreInfo(QJsonObject { { "branchId", 1 } });
         ServiceRegistry& registry = ServiceRegistry::instance();
         registry.put(new ApiService);
