@@ -107,6 +107,7 @@ QCoro::Task<MoneyActEnd> MoneyActRecorder::record(MoneyActRequest request) const
     act.kind = request.kind;
     act.act = nameOf(request);
     act.orderId = request.orderId;
+    act.orderIds = request.orderIds;
     act.amount = request.amount;
     act.method = request.method;
     act.lines = request.lines;

@@ -7,6 +7,7 @@
 #include <QCborMap>
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -23,6 +24,8 @@ struct MoneyActRequest {
     // and lines (a refund, a return's body); its retry names the same.
     QString act;
     qint64 orderId = 0;
+    // The orders of an act that pays several at once; empty: the one order.
+    QList<qint64> orderIds;
     QString amount;
     QString method;
     // A split's division; sent with each line numbered under the key

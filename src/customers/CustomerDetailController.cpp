@@ -6,6 +6,7 @@
 #include "Customer.h"
 #include "CustomerBoxes.h"
 #include "CustomerDetailRows.h"
+#include "DuesPayment.h"
 #include "DuesPrinting.h"
 #include "MoneyRounding.h"
 #include "OrderNumbers.h"
@@ -24,7 +25,7 @@ const QString kDetailTag = QStringLiteral("[CustomerDetail] ");
 constexpr int kDetailOrdersPage = 100;
 constexpr int kDetailDuesPage = 200;
 
-constexpr qint64 kDetailNoticeMs = 3000;
+
 const QStringList kDetailMonths { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov",
     "Dec" };
 
@@ -232,26 +233,33 @@ void CustomerDetailController::recalcSelected()
 QCoro::Task<bool> CustomerDetailController::markSelectedAsPaid(QString paymentMethod)
 {
     // One payment at a time: a second "Confirm" would pay the same orders again.
-    if (m_selected.isEmpty() || m_marking || !m_api)
+    if (m_selected.isEmpty() || m_marking || !m_api) {
+        DuesPayment::tellNotSent();
         co_return false;
+    }
     QPointer<CustomerDetailController> self(this);
     m_marking = true;
     emit markingChanged();
-    const QString amount = QString::number(MoneyRounding::round(m_selectedTotal), 'f', 2);
-    const QString transaction = QStringLiteral("DUES-%1").arg(Clock::instance().epochMs());
-    auto updating = m_api->updatePaymentStatus(amount, m_selected, paymentMethod, QStringLiteral("5"), transaction);
-    const QVariantMap answer = co_await std::move(updating);
+    DuesPayment::Press press;
+    press.customerId = m_customerId;
+    press.orderIds = m_selected;
+    press.amount = QString::number(MoneyRounding::round(m_selectedTotal), 'f', 2);
+    press.method = paymentMethod;
+    press.paymentStatus = QStringLiteral("5");
+    press.makeKey = [] { return QStringLiteral("DUES-%1").arg(Clock::instance().epochMs()); };
+    auto recording = DuesPayment::record(std::move(press), m_api);
+    const MoneyActEnd end = co_await std::move(recording);
     if (!self)
         co_return false;
-    const bool paid = answer.value(QStringLiteral("success")).toBool();
+    const bool paid = end.outcome == MoneyOutcome::Done;
     if (paid) {
         auto reloading = loadDues();
         co_await std::move(reloading);
         if (!self)
             co_return true;
     } else {
-        qWarning().noquote() << kDetailTag + QStringLiteral("Payment not recorded: ")
-                + answer.value(QStringLiteral("message")).toString();
+        qWarning().noquote() << kDetailTag + QStringLiteral("Payment not recorded: ") + end.message;
+        DuesPayment::tellNotTaken(end);
     }
     m_marking = false;
     emit markingChanged();
@@ -264,15 +272,9 @@ void CustomerDetailController::confirmMarkPaid(const QString& paymentMethod)
         if (!self)
             co_return;
         auto paying = self->markSelectedAsPaid(method);
-        const bool paid = co_await std::move(paying);
-        if (paid)
-            AppSnackbar::instance().showNotice(QStringLiteral("Success"), QStringLiteral("Orders marked as paid"),
-                AppSnackbar::backgroundFor(QStringLiteral("success")), kDetailNoticeMs, true,
-                AppSnackbar::glyphFor(QStringLiteral("success")));
-        else
-            AppSnackbar::instance().showNotice(QStringLiteral("Error"), QStringLiteral("Failed to update payment status"),
-                AppSnackbar::backgroundFor(QStringLiteral("error")), kDetailNoticeMs, true,
-                AppSnackbar::glyphFor(QStringLiteral("error")));
+        // What was not taken has been told.
+        if (co_await std::move(paying))
+            DuesPayment::notice(QStringLiteral("success"), QStringLiteral("Success"), QStringLiteral("Orders marked as paid"));
     }(this, paymentMethod);
 }
 

@@ -7,6 +7,7 @@
 #include "Customer.h"
 #include "CustomerBoxes.h"
 #include "CustomerDetailController.h"
+#include "DuesPayment.h"
 #include "DuesPrinting.h"
 #include "JsonKinds.h"
 #include "MoneyRounding.h"
@@ -22,18 +23,12 @@
 namespace {
 const QString kDuesTag = QStringLiteral("[CustomerDues] ");
 constexpr qint64 kDuesPeriodSeconds = 2592000;
-constexpr qint64 kDuesNoticeMs = 3000;
 
 QString duesPlural(qint64 count, const QString& word)
 {
     return QStringLiteral("%1 %2%3").arg(count).arg(word, count == 1 ? QString() : QStringLiteral("s"));
 }
 
-void duesNotice(const QString& kind, const QString& title, const QString& message)
-{
-    AppSnackbar::instance().showNotice(
-        title, message, AppSnackbar::backgroundFor(kind), kDuesNoticeMs, true, AppSnackbar::glyphFor(kind));
-}
 } // namespace
 
 CustomerDuesController::CustomerDuesController(ApiService* api, QObject* parent)
@@ -189,27 +184,34 @@ void CustomerDuesController::toggleExpanded(qint64 customerId)
 
 QCoro::Task<bool> CustomerDuesController::markCustomerPaid(CustomerDueEntry entry, QString paymentMethod)
 {
-    if (entry.orderIds.isEmpty() || !m_api)
+    if (entry.orderIds.isEmpty() || !m_api) {
+        DuesPayment::tellNotSent();
         co_return false;
+    }
     QPointer<CustomerDuesController> self(this);
     const qint64 id = entry.customerId;
     m_marking.insert(id);
     emit cardsChanged();
-    const QString transaction = QStringLiteral("DUES-%1-%2").arg(id).arg(Clock::instance().epochMs());
-    auto updating = m_api->updatePaymentStatus(QString::number(MoneyRounding::round(entry.totalDue), 'f', 2),
-        entry.orderIds, paymentMethod, QStringLiteral("success"), transaction);
-    const QVariantMap answer = co_await std::move(updating);
+    DuesPayment::Press press;
+    press.customerId = id;
+    press.orderIds = entry.orderIds;
+    press.amount = QString::number(MoneyRounding::round(entry.totalDue), 'f', 2);
+    press.method = paymentMethod;
+    press.paymentStatus = QStringLiteral("success");
+    press.makeKey = [id] { return QStringLiteral("DUES-%1-%2").arg(id).arg(Clock::instance().epochMs()); };
+    auto recording = DuesPayment::record(std::move(press), m_api);
+    const MoneyActEnd end = co_await std::move(recording);
     if (!self)
         co_return false;
-    const bool paid = answer.value(QStringLiteral("success")).toBool();
+    const bool paid = end.outcome == MoneyOutcome::Done;
     if (paid) {
         auto reloading = load();
         co_await std::move(reloading);
         if (!self)
             co_return true;
     } else {
-        qWarning().noquote() << kDuesTag + QStringLiteral("Error marking customer paid: ")
-                + answer.value(QStringLiteral("message")).toString();
+        qWarning().noquote() << kDuesTag + QStringLiteral("Error marking customer paid: ") + end.message;
+        DuesPayment::tellNotTaken(end);
     }
     m_marking.remove(id);
     emit cardsChanged();
@@ -226,12 +228,10 @@ void CustomerDuesController::confirmPayment(qint64 customerId, const QString& pa
         if (!self)
             co_return;
         auto paying = self->markCustomerPaid(entry, method);
-        const bool paid = co_await std::move(paying);
-        if (paid)
-            duesNotice(QStringLiteral("success"), QStringLiteral("Payment Recorded"),
+        // What was not taken has been told.
+        if (co_await std::move(paying))
+            DuesPayment::notice(QStringLiteral("success"), QStringLiteral("Payment Recorded"),
                 entry.customerName + QStringLiteral("'s dues marked as paid via ") + method);
-        else
-            duesNotice(QStringLiteral("error"), QStringLiteral("Error"), QStringLiteral("Failed to update payment status"));
     }(this, *it, paymentMethod);
 }
 

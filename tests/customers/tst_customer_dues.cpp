@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 
 
 namespace {
@@ -22,6 +23,14 @@ const QString kDuesTestOrdersPath = QStringLiteral("/pos/customer/7/orders");
 const QString kDuesTestShowPath = QStringLiteral("/admin/customer/show/7");
 const QString kDuesTestListPath = QStringLiteral("/pos/customer-dues");
 const QString kDuesTestPayPath = QStringLiteral("/frontend/customer/order/payment-update");
+
+const QString kDuesTestPerhaps
+    = QStringLiteral("Not confirmed / The payment may have been recorded. Check the order before collecting again.");
+
+QString duesTestNotice()
+{
+    return AppSnackbar::instance().title() + QStringLiteral(" / ") + AppSnackbar::instance().message();
+}
 
 FakeResponse duesTestDropped()
 {
@@ -295,15 +304,19 @@ private slots:
     {
         QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<bool>("paid");
-        QTest::newRow("200") << FakeResponse::json({ { "status", true }, { "message", "Updated" } }) << true;
+        QTest::addColumn<QString>("told");
+        QTest::newRow("200") << FakeResponse::json({ { "status", true }, { "message", "Updated" } }) << true
+                             << "Success / Orders marked as paid";
         QTest::newRow("201 not applied")
-            << FakeResponse::json({ { "status", true }, { "applied", false }, { "message", "Already paid" } }, 201) << false;
-        QTest::newRow("500") << FakeResponse::failure(500, "down") << false;
+            << FakeResponse::json({ { "status", true }, { "applied", false }, { "message", "Already paid" } }, 201) << false
+            << "Error / Already paid";
+        QTest::newRow("500") << FakeResponse::failure(500, "down") << false << kDuesTestPerhaps;
     }
     void detailPayment()
     {
         QFETCH(FakeResponse, answer);
         QFETCH(bool, paid);
+        QFETCH(QString, told);
         answerDetail(duesTestUnpaid());
         rig->fake.on("POST", kDuesTestPayPath, answer);
         auto detail = openDetail();
@@ -328,9 +341,7 @@ private slots:
         QCOMPARE(body.value("amount").toDouble(), 130.5);
         QCOMPARE(body.value("transaction_no").toString(), QStringLiteral("DUES-%1").arg(rig->clock.epochMs()));
 
-        QCOMPARE(AppSnackbar::instance().title(), paid ? QStringLiteral("Success") : QStringLiteral("Error"));
-        QCOMPARE(AppSnackbar::instance().message(),
-            paid ? QStringLiteral("Orders marked as paid") : QStringLiteral("Failed to update payment status"));
+        QCOMPARE(duesTestNotice(), told);
         QCOMPARE(rig->fake.requestsTo(kDuesTestOrdersPath).size(), paid ? 3 : 2); // only the dues reload
         QCOMPARE(detail->dueOrders().size(), paid ? 1 : 5);
         QCOMPARE(detail->selectedDueIds(), paid ? QList<qint64>() : QList<qint64>({ 15, 11 }));
@@ -481,14 +492,20 @@ private slots:
     {
         QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<bool>("paid");
-        QTest::newRow("200") << FakeResponse::json({ { "status", true } }) << true;
-        QTest::newRow("201 not applied") << FakeResponse::json({ { "status", true }, { "applied", false } }, 201) << false;
-        QTest::newRow("500") << FakeResponse::failure(500, "down") << false;
+        QTest::addColumn<QString>("told");
+        QTest::newRow("200") << FakeResponse::json({ { "status", true } }) << true
+                             << "Payment Recorded / Ravi Kumar's dues marked as paid via UPI";
+        QTest::newRow("201 not applied")
+            << FakeResponse::json({ { "status", true }, { "applied", false } }, 201) << false
+            << "Error / Payment was not confirmed by the server. Please retry or contact support before closing this "
+               "order.";
+        QTest::newRow("500") << FakeResponse::failure(500, "down") << false << kDuesTestPerhaps;
     }
     void duesSettlement()
     {
         QFETCH(FakeResponse, answer);
         QFETCH(bool, paid);
+        QFETCH(QString, told);
         rig->fake.on("GET", kDuesTestListPath,
             duesTestAnswer({ duesTestEntry(3, "Ravi Kumar", 80.5, { 31, 32 }) }, QJsonObject { { "total_due", 80.5 } }));
         FakeResponse held = answer;
@@ -510,9 +527,105 @@ private slots:
         QCOMPARE(body.value("transaction_no").toString(), QStringLiteral("DUES-3-%1").arg(rig->clock.epochMs()));
         QCOMPARE(rig->fake.requestsTo(kDuesTestListPath).size(), paid ? 2 : 1);
         QCOMPARE(dues.expandedIds().contains(3), paid); // a reload expands every card again
-        QCOMPARE(AppSnackbar::instance().title(), paid ? QStringLiteral("Payment Recorded") : QStringLiteral("Error"));
-        QCOMPARE(AppSnackbar::instance().message(),
-            paid ? QStringLiteral("Ravi Kumar's dues marked as paid via UPI") : QStringLiteral("Failed to update payment status"));
+        QCOMPARE(duesTestNotice(), told);
+    }
+
+    // A press whose answer never came (a dropped exchange, a server error),
+    // or that never reached the back office, is pressed again on a screen
+    // opened anew: the same number goes, whatever method the second press
+    // names, and nothing waits in the payment queue. A refusal ends the act:
+    // the next press is a new number.
+    void duesRetryKeepsItsNumber_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("first"); // the back office's answer to the first press
+        QTest::addColumn<QString>("method"); // of the second press
+        QTest::addColumn<QString>("told"); // after the first press
+        QTest::addColumn<bool>("sameNumber");
+        const QString failed = QStringLiteral("Error / Failed to update payment status");
+        for (const QString screen : { "dues", "detail" }) {
+            QTest::addRow("%s, dropped", qPrintable(screen)) << screen << "dropped" << "Cash" << failed << true;
+            QTest::addRow("%s, 500", qPrintable(screen)) << screen << "500" << "Cash" << kDuesTestPerhaps << true;
+            QTest::addRow("%s, 500, then card", qPrintable(screen))
+                << screen << "500" << "Card" << kDuesTestPerhaps << true;
+            QTest::addRow("%s, unreachable", qPrintable(screen)) << screen << "unreachable" << "Cash" << failed << true;
+            QTest::addRow("%s, refused", qPrintable(screen))
+                << screen << "refused" << "Cash" << "Error / Amount does not match" << false;
+        }
+    }
+    void duesRetryKeepsItsNumber()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, first);
+        QFETCH(QString, method);
+        QFETCH(QString, told);
+        QFETCH(bool, sameNumber);
+        QVERIFY(rig->openStore());
+        rig->fake.on("GET", kDuesTestListPath,
+            duesTestAnswer({ duesTestEntry(7, "Asha Rao", 130.5, { 15, 11 }) }, QJsonObject { { "total_due", 130.5 } }));
+        answerDetail(duesTestUnpaid());
+        // The screen as the cashier opens it, then the press.
+        std::unique_ptr<CustomerDuesController> dues;
+        std::unique_ptr<CustomerDetailController> detail;
+        const auto open = [&] {
+            if (screen == "dues") {
+                dues = std::make_unique<CustomerDuesController>(&rig->api);
+                QCoro::waitFor(dues->load());
+                QCOMPARE(dues->entries().size(), 1);
+            } else {
+                detail = openDetail();
+                QTRY_VERIFY(detailIdle(*detail));
+                detail->toggleDueSelection(15);
+                detail->toggleDueSelection(11);
+            }
+        };
+        const auto press = [&](const QString& how) {
+            if (dues) {
+                dues->confirmPayment(7, how);
+                QTRY_VERIFY(dues->markingIds().isEmpty());
+            } else {
+                detail->confirmMarkPaid(how);
+                QTRY_VERIFY(!detail->isMarkingPaid());
+            }
+        };
+        if (first == "dropped")
+            rig->fake.on("POST", kDuesTestPayPath, duesTestDropped());
+        else if (first == "500")
+            rig->fake.on("POST", kDuesTestPayPath, FakeResponse::failure(500, "down"));
+        else if (first == "refused")
+            rig->fake.on("POST", kDuesTestPayPath, FakeResponse::failure(422, "Amount does not match"));
+        open();
+        if (first == "unreachable")
+            rig->fake.refuse();
+        press("Cash");
+        QCOMPARE(duesTestNotice(), told);
+        if (first == "unreachable")
+            QVERIFY(rig->fake.resume());
+
+        // The screen is left and opened again.
+        dues.reset();
+        detail.reset();
+        open();
+        rig->fake.on("POST", kDuesTestPayPath, FakeResponse::json({ { "status", true } }));
+        rig->clock.advance(5000);
+        AppSnackbar::instance().reset();
+        press(method);
+        QCOMPARE(AppSnackbar::instance().title(), screen == "dues" ? QStringLiteral("Payment Recorded") : QStringLiteral("Success"));
+
+        const QList<RecordedRequest> sent = rig->fake.requestsTo(kDuesTestPayPath);
+        QVERIFY(!sent.isEmpty());
+        QSet<QString> numbers;
+        for (const RecordedRequest& request : sent)
+            numbers << request.json().value("transaction_no").toString();
+        QCOMPARE(numbers.size(), sameNumber ? 1 : 2);
+        // A new act's number is made at its press ("DUES-7-<ms>" on the dues screen).
+        const QString prefix = screen == "dues" ? QStringLiteral("DUES-7-") : QStringLiteral("DUES-");
+        const qint64 pressedAt = rig->clock.epochMs() - (sameNumber ? 5000 : 0);
+        QCOMPARE(sent.last().json().value("transaction_no").toString(), prefix + QString::number(pressedAt));
+        QCOMPARE(sent.last().json().value("payment_method").toString(), method);
+        QCOMPARE(sent.last().json().value("order_ids").toArray(), QJsonArray({ 15, 11 }));
+        // Never queued: these screens need the connection.
+        QCOMPARE(rig->database->getPendingPaymentUpdates()->size(), 0);
     }
 
     // Money on both screens takes the company's symbol.

@@ -57,11 +57,19 @@ std::optional<MoneyActState> MoneyActStates::fromName(const QString& name)
 
 QVariantMap MoneyActEntry::toStored() const
 {
-    return { { QStringLiteral("key"), key }, { QStringLiteral("act"), act }, { QStringLiteral("kind"), kind },
+    QVariantMap stored { { QStringLiteral("key"), key }, { QStringLiteral("act"), act }, { QStringLiteral("kind"), kind },
         { QStringLiteral("order_id"), orderId }, { QStringLiteral("method"), method },
         { QStringLiteral("amount"), amount }, { QStringLiteral("lines"), lines.toVariantList() },
         { QStringLiteral("state"), MoneyActStates::name(state) }, { QStringLiteral("message"), message },
         { QStringLiteral("changed_at"), changedAt }, { QStringLiteral("seq"), sequence } };
+    // Only an act of several orders stores them: the others keep their form.
+    if (!orderIds.isEmpty()) {
+        QVariantList ids;
+        for (const qint64 id : orderIds)
+            ids.append(id);
+        stored.insert(QStringLiteral("order_ids"), ids);
+    }
+    return stored;
 }
 
 std::optional<MoneyActEntry> MoneyActEntry::fromStored(const QVariant& stored)
@@ -76,6 +84,10 @@ std::optional<MoneyActEntry> MoneyActEntry::fromStored(const QVariant& stored)
     entry.act = map.value(QStringLiteral("act")).toString();
     entry.kind = map.value(QStringLiteral("kind")).toString();
     entry.orderId = VariantRead::looseInteger(map.value(QStringLiteral("order_id"))).value_or(0);
+    for (const QVariant& id : map.value(QStringLiteral("order_ids")).toList()) {
+        if (const std::optional<qint64> read = VariantRead::looseInteger(id))
+            entry.orderIds.append(*read);
+    }
     entry.method = map.value(QStringLiteral("method")).toString();
     entry.amount = map.value(QStringLiteral("amount")).toString();
     entry.lines = QJsonArray::fromVariantList(map.value(QStringLiteral("lines")).toList());

@@ -28,6 +28,9 @@ struct MoneyActEntry {
     QString act;
     QString kind; // "payment", "refund", "balance"
     qint64 orderId = 0;
+    // The orders of an act that pays several at once (a customer's dues);
+    // empty for an act of the one order.
+    QList<qint64> orderIds;
     QString method;
     QString amount;
     QJsonArray lines;
