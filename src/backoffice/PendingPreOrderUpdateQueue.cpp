@@ -3,8 +3,11 @@
 #include "ApiService.h"
 #include "AppSnackbar.h"
 #include "Clock.h"
+#include "DatabaseService.h"
+#include "MoneyLedger.h"
 #include "MoneyRounding.h"
 #include "Preferences.h"
+#include "ServiceRegistry.h"
 #include "StoredJsonList.h"
 
 #include <QDebug>
@@ -77,6 +80,24 @@ QString droppedEntryText(const QJsonObject& entry)
         + QStringLiteral(", amount %1, method %2, transaction %3")
               .arg(shown("amount"), data.value(QLatin1String("payment_method")).toVariant().toString(),
                   data.value(QLatin1String("transaction_no")).toVariant().toString());
+}
+
+// A collection's act in the ledger ends with the answer its replay got, so
+// none stays queued once its entry has gone.
+void settleCollection(const QJsonObject& entry, const QString& outcome)
+{
+    const QString key
+        = entry.value(QLatin1String("data")).toObject().value(QLatin1String("transaction_no")).toString();
+    if (entry.value(QLatin1String("action")).toString() != kCollect || key.isEmpty())
+        return;
+    const MoneyActState state = outcome == QLatin1String("ok") ? MoneyActState::Taken : MoneyActState::Refused;
+    const QString message = outcome == QLatin1String("conflict")
+        ? QStringLiteral("The pre-order changed elsewhere")
+        : outcome == QLatin1String("rejected") ? QStringLiteral("Refused by the server") : QString();
+    MoneyLedger ledger(ServiceRegistry::instance().find<DatabaseService>());
+    if (const BoxStatus settled = ledger.settleReplay(key, state, message); !settled)
+        qWarning().noquote() << kPreOrderQueueTag
+                + QStringLiteral("The act of collection %1 could not be ended: %2").arg(key, settled.error);
 }
 
 QString plural(int count, const QString& singular)
@@ -341,7 +362,10 @@ QCoro::Task<> PendingPreOrderUpdateQueue::_flush(const ApiService& api)
         }
         if (outcome == QLatin1String("retry")) {
             kept.append(value);
-        } else if (outcome == QLatin1String("conflict")) {
+            continue;
+        }
+        settleCollection(entry, outcome);
+        if (outcome == QLatin1String("conflict")) {
             ++conflicts;
             // A status or time change is seen again on the reloaded order; a
             // dropped payment only here.

@@ -81,6 +81,39 @@ QJsonObject collectionBody(double amount, int paymentMethod, const QString& tran
     body.insert(QStringLiteral("transaction_no"), transactionNo);
     return body;
 }
+
+// A collection of a pre-order only on this terminal: an act in the ledger
+// under its key, which waits in the pre-order queue until the flush that
+// sends it ends the act. Pressed again before then (a restart between), it
+// is the same act under the same key, never queued twice; a reference the
+// queue already holds is refused, as it was before.
+bool localCollectionQueued(PendingPreOrderUpdateQueue& queue, const QString& localOrderNumber, double amount,
+    int paymentMethod, const QString& reference)
+{
+    if (!reference.isEmpty() && queue.holdsCollection(reference))
+        return false;
+    MoneyActEntry act;
+    act.kind = QStringLiteral("balance");
+    act.amount = QString::number(amount, 'f', 2);
+    act.method = QString::number(paymentMethod);
+    act.act = QStringLiteral("balance|local|%1|%2|%3").arg(localOrderNumber, act.amount, act.method);
+    if (!reference.isEmpty())
+        act.act += QStringLiteral("|ref|") + reference;
+    const auto makeKey = [&reference] { return reference.isEmpty() ? newClientOrderKey() : reference; };
+    MoneyLedger ledger(ServiceRegistry::instance().find<DatabaseService>());
+    if (const BoxResult<MoneyActEntry> begun = ledger.begin(act, makeKey); begun) {
+        act = *begun;
+    } else {
+        qWarning().noquote() << kCollectTag + QStringLiteral("Could not keep the key of a collection: ") + begun.error;
+        act.key = makeKey();
+    }
+    if (!queue.holdsCollection(act.key)
+        && !queue.queueForLocal(localOrderNumber, collectionBody(amount, paymentMethod, act.key).toVariantMap()))
+        return false;
+    if (ledger.find(act.key))
+        ledger.setState(act.key, MoneyActState::Queued);
+    return true;
+}
 } // namespace
 
 // ------------------------------------------------------------ progress
@@ -276,10 +309,7 @@ QCoro::Task<bool> PreOrderController::collectBalanceLocal(
         if (MoneyRounding::round(amount - balance) > 0.01) {
             showCollectNotice(QStringLiteral("Error"),
                 QStringLiteral("Amount is more than the balance due (%1).").arg(PreOrderRows::moneyText(balance)));
-        } else if (queue.queueForLocal(localOrderNumber,
-                       collectionBody(amount, paymentMethod,
-                           reference.isEmpty() ? newClientOrderKey() : reference)
-                           .toVariantMap())) {
+        } else if (localCollectionQueued(queue, localOrderNumber, amount, paymentMethod, reference)) {
             emit storeStep(QStringLiteral("after-queue"));
             // The sync engine may have placed the order meanwhile.
             const auto again = local ? local->getOfflineOrder(localOrderNumber)

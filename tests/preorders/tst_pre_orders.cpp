@@ -1,5 +1,7 @@
+#include "ApiService.h"
 #include "DemoSeed.h"
 #include "EscPosDecoder.h"
+#include "MoneyLedger.h"
 #include "PreOrderDialogs.h"
 #include "PreOrderFixture.h"
 #include "PreOrderRows.h"
@@ -906,6 +908,58 @@ private slots:
         const QJsonObject body = sent("/admin/pre-order/88/collect-balance").constFirst().json();
         QCOMPARE(body.value("transaction_no"), QJsonValue("second"));
         QCOMPARE(f.queued()[0].toObject().value("order_id"), QJsonValue(88));
+    }
+
+    // A collection of a pre-order only on this terminal is one act in the
+    // ledger under its key: pressed again after a restart it is the same
+    // collection, queued once; the flush that sends it, once the order has
+    // reached the back office, ends the act with the answer, so the next
+    // press is a collection of its own. A pass that gets no answer keeps it.
+    void localCollectionIsOneActUntilItsFlush_data()
+    {
+        QTest::addColumn<int>("status"); // the back office's answer to the replay
+        QTest::addColumn<QString>("state"); // of the act after the flush
+        QTest::newRow("taken") << 200 << "taken";
+        QTest::newRow("changed elsewhere") << 409 << "refused";
+        QTest::newRow("refused") << 422 << "refused";
+        QTest::newRow("server error") << 500 << "queued";
+    }
+    void localCollectionIsOneActUntilItsFlush()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, state);
+        const QString number = f.saveLocal(80, 30);
+        QVERIFY(run(f.c().collectBalanceLocal(number, 1, QString(), 20)));
+        QCOMPARE(f.queued().size(), 1);
+        const QString key
+            = f.queued()[0].toObject().value("data").toObject().value("transaction_no").toString();
+        const auto stateOf = [this](const QString& under) {
+            const std::optional<MoneyActEntry> act = MoneyLedger(f.db).find(under);
+            return act ? MoneyActStates::name(act->state) : QStringLiteral("none");
+        };
+        QCOMPARE(stateOf(key), QStringLiteral("queued"));
+
+        // The terminal starts again before any flush; the cashier presses again.
+        f.controller.reset();
+        f.reopen();
+        f.controller = std::make_unique<PreOrderController>(f.services);
+        f.clock->advance(60000);
+        QVERIFY(run(f.c().collectBalanceLocal(number, 1, QString(), 20)));
+        QCOMPARE(f.queued().size(), 1);
+        QCOMPARE(f.queued()[0].toObject().value("data").toObject().value("transaction_no").toString(), key);
+
+        // The order reaches the back office; the flush sends the collection.
+        QVERIFY(f.local->updateOfflineOrder(number, OfflineOrder::Synced, { .serverOrderId = 88 }));
+        PendingPreOrderUpdateQueue().resolveLocal(number, 88);
+        f.fake().on("POST", "/admin/pre-order/88/collect-balance",
+            status == 200 ? FakeResponse::json({ { "data", preOrderRow(88, "U1", 10) } })
+                          : FakeResponse::failure(status, "no"));
+        ApiService api;
+        run(PendingPreOrderUpdateQueue().flush(api));
+        QCOMPARE(sent("/admin/pre-order/88/collect-balance").size(), 1);
+        QCOMPARE(sent("/admin/pre-order/88/collect-balance")[0].json().value("transaction_no").toString(), key);
+        QCOMPARE(stateOf(key), state);
+        QCOMPARE(f.queued().size(), state == "queued" ? 1 : 0);
     }
 
     void localPayingTheRestPrintsTheBill()
