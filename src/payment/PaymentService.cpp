@@ -4,9 +4,12 @@
 #include "AppSnackbar.h"
 #include "CheckoutCart.h"
 #include "Clock.h"
+#include "DatabaseService.h"
+#include "MoneyActRecorder.h"
 #include "OrderPayloadBuilder.h"
 #include "PaymentCheckout.h"
 #include "PaymentController.h"
+#include "ServiceRegistry.h"
 
 #include <QDebug>
 
@@ -90,13 +93,35 @@ QCoro::Task<void> PaymentService::handlePaymentSuccess(QVariantMap response)
     try {
         if (!m_api)
             throw std::runtime_error("The back-office client is not available");
-        auto updating = m_api->updatePaymentStatus(payment.amount, payment.orderIds,
-            QStringLiteral("ONLINE"), QStringLiteral("success"), paymentId);
-        const QVariantMap answer = co_await std::move(updating);
+        // The gateway took the money: its payment id is the act's key, so the
+        // update of a report that comes again is a repeat the back office
+        // knows, and an answer that never came leaves the act open in the
+        // ledger. Not queued: the payment queue's replay closes its orders as
+        // delivered, which an order just paid online is not.
+        MoneyActRequest request;
+        request.act = QStringLiteral("gateway|") + paymentId;
+        request.orderId = payment.orderIds.value(0);
+        if (payment.orderIds.size() > 1)
+            request.orderIds = payment.orderIds;
+        request.amount = payment.amount;
+        request.method = QStringLiteral("ONLINE");
+        request.makeKey = [paymentId] { return paymentId; };
+        request.send = [api = QPointer<ApiService>(m_api), orderIds = payment.orderIds](
+                           MoneyActEntry act) -> QCoro::Task<QVariantMap> {
+            if (!api)
+                co_return QVariantMap { { QStringLiteral("success"), false },
+                    { QStringLiteral("message"), QStringLiteral("The back-office client is not available") } };
+            co_return co_await api->updatePaymentStatus(
+                act.amount, orderIds, act.method, QStringLiteral("success"), act.key);
+        };
+        std::function<DatabaseService*()> lookup
+            = store ? store : [] { return ServiceRegistry::instance().find<DatabaseService>(); };
+        auto recording = MoneyActRecorder(std::move(lookup)).record(std::move(request));
+        const MoneyActEnd end = co_await std::move(recording);
         if (!self)
             co_return;
-        if (answer.value(QStringLiteral("success")) != QVariant(true))
-            throw std::runtime_error(answer.value(QStringLiteral("message")).toString().toStdString());
+        if (end.outcome != MoneyOutcome::Done)
+            throw std::runtime_error(end.message.toStdString());
         m_pending.reset();
         if (m_cart)
             m_cart->clearCart();

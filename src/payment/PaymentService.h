@@ -13,6 +13,7 @@
 
 class ApiService;
 class CheckoutCart;
+class DatabaseService;
 class PaymentCheckout;
 class PaymentController;
 
@@ -42,6 +43,9 @@ public:
 
     // Replaces the navigation stack with the order success screen.
     std::function<void()> openOrderSuccess;
+    // The local store whose money ledger keeps the gateway payment's act;
+    // unset: the registered one.
+    std::function<DatabaseService*()> store;
 
     static constexpr qint64 NoticeMs = 3000;
     static constexpr qint64 WarningMs = 5000;

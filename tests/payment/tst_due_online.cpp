@@ -3,6 +3,7 @@
 // client's result events.
 #include "AppSnackbar.h"
 #include "KitchenTestKit.h"
+#include "MoneyLedger.h"
 #include "PaymentCheckout.h"
 #include "PaymentService.h"
 #include "ReceiptPaymentState.h"
@@ -390,6 +391,67 @@ private slots:
         QCOMPARE(successScreens, clears);
         service.onClose();
         QCOMPARE(checkout.listenerCount(), 0);
+    }
+
+    // The gateway's success is an act in the money ledger under the
+    // gateway's payment id, from its first update to the answer; an update
+    // whose answer never came stays open, never in the payment queue, and the
+    // same success reported again sends the same number and ends it.
+    void gatewaySuccessIsAnActUnderItsPaymentId_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<QString>("state"); // of the act after the first update
+        QTest::addColumn<QString>("message"); // its words
+        QTest::newRow("taken") << FakeResponse::json(QJsonObject { { "success", true }, { "message", "ok" } })
+                               << "taken" << "ok";
+        QTest::newRow("refused") << FakeResponse::failure(422, "Amount does not match") << "refused"
+                                 << "Amount does not match";
+        QTest::newRow("server error") << FakeResponse::failure(500, "down") << "unconfirmed" << "down";
+        FakeResponse dropped = FakeResponse::json({});
+        dropped.dropConnection = true;
+        QTest::newRow("dropped") << dropped << "waiting" << "";
+    }
+    void gatewaySuccessIsAnActUnderItsPaymentId()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(QString, state);
+        QFETCH(QString, message);
+        KitchenFixture f;
+        f.office.on("POST", "/admin/pos", FakeResponse::envelope(QJsonObject { { "id", 901 }, { "order_serial_no", "SN-901" } }));
+        auto& payment = f.makeKitchenController(f.onlineServices());
+        QCOMPARE(QCoro::waitFor(payment.handleDueBill()), PaymentController::Outcome::Placed);
+        f.office.on("POST", PaymentUpdate, answer);
+        PaymentCheckout checkout;
+        PaymentService service(&payment, &f.api, &f.cart, &checkout);
+        service.store = [&f] { return &f.db; };
+        service.onInit();
+        service.expectGatewayResult();
+        checkout.report(PaymentCheckout::Success, QVariantMap { { "paymentId", "pay_123" } });
+        QTRY_VERIFY(!AppSnackbar::instance().title().isEmpty());
+        const auto act = [&f] { return MoneyLedger(&f.db).find(QStringLiteral("pay_123")); };
+        QVERIFY(act());
+        QCOMPARE(MoneyActStates::name(act()->state), state);
+        if (!message.isEmpty())
+            QCOMPARE(act()->message, message);
+        QCOMPARE(act()->orderId, 901);
+        QCOMPARE(act()->method, QStringLiteral("ONLINE"));
+        QCOMPARE(f.db.getPendingPaymentUpdates()->size(), 0);
+        if (state == "taken" || state == "refused") {
+            QCOMPARE(AppSnackbar::instance().message(),
+                state == "taken" ? QStringLiteral("Payment Successful")
+                                 : QStringLiteral("Payment recorded but status update failed. Please contact support."));
+            return;
+        }
+
+        // Reported again: the same number, and the act ends taken.
+        AppSnackbar::instance().reset();
+        f.office.on("POST", PaymentUpdate, FakeResponse::json(QJsonObject { { "success", true }, { "message", "ok" } }));
+        checkout.report(PaymentCheckout::Success, QVariantMap { { "paymentId", "pay_123" } });
+        QTRY_COMPARE(AppSnackbar::instance().message(), QStringLiteral("Payment Successful"));
+        for (const RecordedRequest& request : f.office.requestsTo(PaymentUpdate))
+            QCOMPARE(request.json().value("transaction_no").toString(), QStringLiteral("pay_123"));
+        QCOMPARE(MoneyActStates::name(act()->state), QStringLiteral("taken"));
+        service.onClose();
     }
 };
 
