@@ -9,6 +9,7 @@
 #include "ApiService.h"
 #include "AppSnackbar.h"
 #include "CoreWiring.h"
+#include "CustomerDuesController.h"
 #include "DatabaseService.h"
 #include "DiningSectionsController.h"
 #include "FloorController.h"
@@ -51,6 +52,8 @@ namespace moneyacts {
 inline constexpr qint64 kOrderId = 71;
 inline constexpr qint64 kPreOrderId = 77;
 inline constexpr qint64 kTableId = 4;
+inline constexpr qint64 kCustomerId = 5; // the dues act's customer, owing for kOrderId and kSecondOrderId
+inline constexpr qint64 kSecondOrderId = 72;
 inline constexpr qint64 kBranchId = 7;
 inline constexpr double kTotal = 450.5;
 inline constexpr double kBalance = 40;
@@ -96,6 +99,7 @@ public:
     ~MoneyActsTerminal()
     {
         m_checkoutTask.reset();
+        m_dues.reset();
         m_tab.reset();
         m_preOrders.reset();
         m_floor.reset();
@@ -125,6 +129,9 @@ public:
             m_preOrders = std::make_unique<PreOrderController>();
             m_tab = std::make_unique<PreOrdersTab>(m_preOrders.get(), PreOrdersTab::Peers {});
             co_await m_preOrders->fetchPreOrders();
+        } else if (m_act == QLatin1String("dues")) {
+            m_dues = std::make_unique<CustomerDuesController>(m_api);
+            co_await m_dues->load();
         } else if (m_act == QLatin1String("bound order")) {
             m_checkoutContext.table.orderId = QString::number(moneyacts::kOrderId);
             m_checkoutContext.table.orderNumber = QStringLiteral("A-71");
@@ -165,6 +172,8 @@ public:
             co_await DiningSectionsController::ensureRegistered().fetchDiningSections();
         else if (m_preOrders)
             co_await m_preOrders->fetchPreOrders();
+        else if (m_dues)
+            co_await m_dues->load();
         else if (auto* orders = ServiceRegistry::instance().find<OrdersController>())
             co_await orders->fetchOrderDetails(moneyacts::kOrderId);
     }
@@ -190,6 +199,8 @@ public:
             m_payments->choose(method);
         } else if (m_floor) {
             m_floor->markPaid(moneyacts::kTableId, method.toUpper());
+        } else if (m_dues) {
+            m_dues->confirmPayment(moneyacts::kCustomerId, method == QLatin1String("card") ? QStringLiteral("Card") : QStringLiteral("Cash"));
         } else if (m_tab) {
             m_tab->openBalanceDialog(QString::number(moneyacts::kPreOrderId));
             m_tab->collect(QString::number(moneyacts::kBalance), method == QLatin1String("card") ? 2 : 1, QString());
@@ -230,6 +241,8 @@ public:
             return AppSnackbar::instance().title().isEmpty() || DiningSectionsController::ensureRegistered().isLoading();
         if (m_tab)
             return m_tab->busy();
+        if (m_dues)
+            return !m_dues->markingIds().isEmpty();
         return m_checkoutTask && !m_checkoutTask->isReady();
     }
 
@@ -282,6 +295,8 @@ public:
                                                                                                     : QStringLiteral("payable");
             return QStringLiteral("no pre-order");
         }
+        if (m_dues)
+            return m_dues->entries().isEmpty() ? QStringLiteral("settled") : QStringLiteral("payable");
         return QStringLiteral("cart");
     }
 
@@ -334,6 +349,7 @@ private:
     std::unique_ptr<FloorController> m_floor;
     std::unique_ptr<PreOrderController> m_preOrders;
     std::unique_ptr<PreOrdersTab> m_tab;
+    std::unique_ptr<CustomerDuesController> m_dues;
     FakeCart m_checkoutCart;
     FakeContext m_checkoutContext;
     std::unique_ptr<LocalOrderService> m_checkoutLocal;

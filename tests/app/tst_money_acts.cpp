@@ -1,8 +1,8 @@
 // Every act that moves money (Pay Now, the payment link's mark as paid, the
 // checkout's payment of a bound order, the floor's table payment, a
-// pre-order's balance collection, the refund) through one back office that
-// goes away, refuses, is paid another way, or takes the money without an
-// answer, and a terminal that is pressed again by another method or killed
+// pre-order's balance collection, the refund, a customer's dues) through
+// one back office that goes away, refuses, is paid another way, or takes
+// the money without an answer, and a terminal that is pressed again by another method or killed
 // and started again: what the back office received and took, what the queue
 // holds after each sync pass, what the screen says.
 #include "BackOfficeRig.h"
@@ -135,6 +135,17 @@ private:
                 table.insert("current_order",
                     QJsonObject { { "id", moneyacts::kOrderId }, { "order_no", "A-71" }, { "total", "450.50" } });
             return FakeResponse::json({ { "data", QJsonArray { table } } });
+        });
+        // The customer owes for the order and one more until it is paid.
+        m_fake.on("GET", "/pos/customer-dues", [this](const RecordedRequest&) {
+            QJsonArray owing;
+            if (m_order.value("payment_status").toInt() != 5)
+                owing.append(QJsonObject { { "customer_id", moneyacts::kCustomerId }, { "customer_name", "Priya Shah" },
+                    { "customer_phone", "9845012345" }, { "country_code", "+91" }, { "total_due", 500.5 },
+                    { "order_count", 2 }, { "order_ids", QJsonArray { moneyacts::kOrderId, moneyacts::kSecondOrderId } },
+                    { "orders", QJsonArray() } });
+            return FakeResponse::json({ { "status", true }, { "data", owing },
+                { "summary", QJsonObject { { "total_due", owing.isEmpty() ? 0 : 500.5 } } } });
         });
         m_fake.on("GET", "/admin/pre-order",
             [this](const RecordedRequest&) { return FakeResponse::json({ { "data", QJsonArray { preOrderRow() } } }); });
@@ -370,6 +381,22 @@ private slots:
         QTest::newRow("refund, refused") << "refund" << "refused" << QList<int> { 0, 0, 0 }
                                          << QStringList { "refund" } << 1 << 0 << offline << ""
                                          << "payable > payable: Error / Refund window closed";
+        // The dues screens need the connection: never queued; unreachable,
+        // the press is told it failed, and the press once the back office
+        // is back is the same act under its first number, by whatever
+        // method it names.
+        const QString failed = QStringLiteral("Error / Failed to update payment status");
+        const QString dues = QStringLiteral("Payment Recorded / Priya Shah's dues marked as paid via ");
+        QTest::newRow("dues, unreachable") << "dues" << "unreachable" << QList<int> { 0, 0, 0 }
+                                           << QStringList { "Cash" } << 1 << 1 << failed << ""
+                                           << "payable > settled: " + dues + "Cash";
+        QTest::newRow("dues, refused") << "dues" << "refused" << QList<int> { 0, 0, 0 } << QStringList { "Cash" } << 1
+                                       << 0 << failed << "" << "payable > payable: Error / Amount does not match";
+        QTest::newRow("dues, paid elsewhere") << "dues" << "paid elsewhere" << QList<int> { 0, 0, 0 }
+                                              << QStringList {} << 0 << 0 << failed << "" << "settled";
+        QTest::newRow("dues, another method") << "dues" << "another method" << QList<int> { 0, 0, 0 }
+                                              << QStringList { "Card" } << 1 << 1 << failed << dues + "Card"
+                                              << "settled";
         QTest::newRow("refund, refunded elsewhere") << "refund" << "paid elsewhere" << QList<int> { 0, 0, 0 }
                                                     << QStringList {} << 0 << 0 << offline << "" << "settled";
     }
@@ -484,6 +511,8 @@ private slots:
         }
         QTest::newRow("refund, time-out") << "refund" << "time-out"
                                           << "Refund Initiated / Refund has been initiated successfully" << "settled";
+        QTest::newRow("dues, time-out") << "dues" << "time-out"
+                                        << "Payment Recorded / Priya Shah's dues marked as paid via Cash" << "settled";
     }
     void aKilledTerminalKeepsItsAct()
     {
