@@ -1,5 +1,6 @@
 #include "QueuedChoice.h"
 
+#include "AppSnackbar.h"
 #include "MoneyAct.h"
 #include "QueuedPayments.h"
 
@@ -22,7 +23,13 @@ QueuedChoice::QueuedChoice(
 bool QueuedChoice::withdrawQueued(DatabaseService* store, const QString& key)
 {
     MoneyLedger acts(store);
-    return acts.find(key) ? acts.withdraw(key).ok() : QueuedPayments::drop(store, key) > 0;
+    const bool withdrawn = acts.find(key) ? acts.withdraw(key).ok() : QueuedPayments::drop(store, key) > 0;
+    // Every screen tells a withdrawal the same way: the cashier sees the
+    // queued money will not move.
+    if (withdrawn)
+        AppSnackbar::instance().showTitled(QStringLiteral("info"), QStringLiteral("Payment withdrawn"),
+            QStringLiteral("The queued payment %1 was withdrawn and will not be sent").arg(key), 3000);
+    return withdrawn;
 }
 
 void QueuedChoice::answer(const QString& choice)

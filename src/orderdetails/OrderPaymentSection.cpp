@@ -221,9 +221,6 @@ bool OrderPaymentSection::withdraw(const QString& ref)
 {
     const bool withdrawn = QueuedChoice::withdrawQueued(m_peers->store ? m_peers->store() : nullptr, ref);
     rebuild();
-    if (withdrawn)
-        AppSnackbar::instance().showTitled(QStringLiteral("info"), QStringLiteral("Payment withdrawn"),
-            QStringLiteral("The queued payment %1 was withdrawn and will not be sent").arg(ref), 3000);
     return withdrawn;
 }
 

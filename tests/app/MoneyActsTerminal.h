@@ -31,6 +31,7 @@
 #include "Preferences.h"
 #include "ServiceRegistry.h"
 #include "StoreInfoManager.h"
+#include "SplitPaymentLine.h"
 #include "SyncService.h"
 
 #include <QCborMap>
@@ -184,6 +185,7 @@ public:
     void press(const QString& method)
     {
         m_started = true;
+        m_cancelled = false;
         clearNotice();
         if (m_act == QLatin1String("refund")) {
             m_page->requestAction(QStringLiteral("Process Refund"));
@@ -206,8 +208,17 @@ public:
             m_tab->collect(QString::number(moneyacts::kBalance), method == QLatin1String("card") ? 2 : 1, QString());
         } else if (m_checkout) {
             m_checkoutCart.empty = false;
-            m_checkoutTask.emplace(method == QLatin1String("card") ? m_checkout->handleCardPayment()
-                                                                   : m_checkout->handleCashPayment());
+            // A split is paid in cash, its division confirmed first.
+            const bool split = method == QLatin1String("split");
+            m_checkout->setConfirmedSplitLines(split
+                    ? QList<SplitPaymentLine> { { QStringLiteral("cash"), 250.5 }, { QStringLiteral("card"), 200 } }
+                    : QList<SplitPaymentLine> {});
+            if (method == QLatin1String("card"))
+                m_checkoutTask.emplace(m_checkout->handleCardPayment());
+            else if (method == QLatin1String("online"))
+                m_checkoutTask.emplace(m_checkout->handleOnlinePayment());
+            else
+                m_checkoutTask.emplace(m_checkout->handleCashPayment());
         }
     }
 
@@ -215,6 +226,7 @@ public:
     bool asking() const { return m_payments ? m_payments->queuedChoiceOpen() : choice() && choice()->isOpen(); }
     void answer(const QString& choice)
     {
+        m_cancelled = choice != QLatin1String("keep") && choice != QLatin1String("withdraw");
         if (m_payments)
             m_payments->answerQueuedChoice(choice);
         else if (QueuedChoice* asked = this->choice())
@@ -237,13 +249,25 @@ public:
             const PaymentLinkController* link = m_payments->linkDialog();
             return m_payments->paying() || (link && link->recording());
         }
-        if (m_floor) // every end of a table payment is told, then the floor reloads
-            return AppSnackbar::instance().title().isEmpty() || DiningSectionsController::ensureRegistered().isLoading();
+        // Every end of a table payment but a cancelled question is told
+        // (a withdrawal on the way is not an end), then the floor reloads.
+        if (m_floor)
+            return (!m_cancelled
+                       && (AppSnackbar::instance().title().isEmpty()
+                           || AppSnackbar::instance().title() == QLatin1String("Payment withdrawn")))
+                || DiningSectionsController::ensureRegistered().isLoading();
         if (m_tab)
             return m_tab->busy();
         if (m_dues)
             return !m_dues->markingIds().isEmpty();
         return m_checkoutTask && !m_checkoutTask->isReady();
+    }
+    // Whether the act's screen would take a press now (its button rests).
+    bool resting() const
+    {
+        if (m_checkout)
+            return !m_checkout->paymentRunning();
+        return !pressing();
     }
 
     // No notice shown; where notices are shown stays.
@@ -342,6 +366,7 @@ private:
     SyncService* m_sync = nullptr;
     bool m_opened = false;
     bool m_started = false;
+    bool m_cancelled = false; // the last question was answered with neither keep nor withdraw
     // The order page's objects, owned by the registry with the page.
     OrderDetailsPage* m_page = nullptr;
     OrderPaymentSection* m_payments = nullptr;

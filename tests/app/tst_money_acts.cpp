@@ -486,6 +486,101 @@ private slots:
             story(queues, sent, keys, taken, told, passes.isEmpty() ? QStringLiteral(" / ") : passes, page));
     }
 
+    // A payment of the order waits in the queue and the cashier presses
+    // another method: the screen asks. Kept, the queued payment is sent as
+    // it was; withdrawn, the cashier is told so and the new method goes
+    // under a number of its own; cancelled or dismissed, nothing is sent,
+    // the press ends and the screen takes the next press.
+    void anotherMethodWhileQueued_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("sent"); // each request: the queued key or a new one, its method
+        QTest::addColumn<int>("queued"); // after the press
+        QTest::addColumn<QStringList>("told"); // every notice of the press
+
+        const QString withdrawn
+            = QStringLiteral("Payment withdrawn / The queued payment CASH_n was withdrawn and will not be sent");
+        const QString keptCash = QStringLiteral(" / Cash payment completed successfully!");
+        QTest::newRow("order page, card, withdrawn")
+            << "pay now" << "card" << "withdraw" << QStringList { "new CARD" } << 0
+            << QStringList { withdrawn, "Success / Card Payment Recorded Successfully" };
+        QTest::newRow("floor, card, withdrawn") << "table" << "card" << "withdraw" << QStringList { "new CARD" } << 0
+                                                << QStringList { withdrawn, "Success / Payment recorded for T4" };
+
+        QTest::newRow("checkout, card, withdrawn")
+            << "bound order" << "card" << "withdraw" << QStringList { "new CARD" } << 0
+            << QStringList { withdrawn, " / Card payment completed successfully!" };
+        QTest::newRow("checkout, card, kept") << "bound order" << "card" << "keep" << QStringList { "first CASH" } << 0
+                                              << QStringList { keptCash };
+        QTest::newRow("checkout, card, cancelled")
+            << "bound order" << "card" << "cancel" << QStringList {} << 1 << QStringList {};
+        QTest::newRow("checkout, card, dismissed") << "bound order" << "card" << "" << QStringList {} << 1 << QStringList {};
+        QTest::newRow("checkout, split, withdrawn")
+            << "bound order" << "split" << "withdraw" << QStringList { "new CASH split" } << 0
+            << QStringList { withdrawn, keptCash };
+        QTest::newRow("checkout, split, kept") << "bound order" << "split" << "keep" << QStringList { "first CASH" }
+                                               << 0 << QStringList { keptCash };
+        QTest::newRow("checkout, split, cancelled")
+            << "bound order" << "split" << "cancel" << QStringList {} << 1 << QStringList {};
+        QTest::newRow("checkout, online, withdrawn")
+            << "bound order" << "online" << "withdraw" << QStringList { "new ONLINE" } << 0
+            << QStringList { withdrawn, "Success / Online Payment Processed Successfully" };
+        QTest::newRow("checkout, online, kept") << "bound order" << "online" << "keep" << QStringList { "first CASH" }
+                                                << 0 << QStringList { keptCash };
+        QTest::newRow("checkout, online, cancelled")
+            << "bound order" << "online" << "cancel" << QStringList {} << 1 << QStringList {};
+    }
+    void anotherMethodWhileQueued()
+    {
+        QFETCH(QString, act);
+        QFETCH(QString, method);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, sent);
+        QFETCH(int, queued);
+        QFETCH(QStringList, told);
+        BackOfficeRig rig;
+        QVERIFY(rig.start(QStringLiteral("k")));
+        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
+        Clock::setInstance(&clock);
+        const auto restoring = qScopeGuard([&rig] { rig.stop(); });
+        MoneyOffice office(*rig.fake, act);
+        auto terminal = std::make_unique<MoneyActsTerminal>(act);
+        QVERIFY(terminal->ready());
+        QCoro::waitFor(terminal->open());
+        rig.closePort();
+        clock.advance(1000);
+        terminal->press(QStringLiteral("cash"));
+        QVERIFY(pressed(*terminal, clock));
+        QCOMPARE(terminal->queued(), 1);
+        const QString first = terminal->queuedKeys().value(0);
+        QVERIFY(rig.fake->resume());
+
+        QStringList notices;
+        const QRegularExpression number(QStringLiteral("CASH_\\d+"));
+        QObject::connect(&AppSnackbar::instance(), &AppSnackbar::noticeChanged, terminal->database(), [&] {
+            QString shown = MoneyActsTerminal::notice();
+            shown.replace(number, QStringLiteral("CASH_n"));
+            if (shown != QLatin1String(" / ") && notices.value(notices.size() - 1) != shown)
+                notices << shown;
+        });
+        clock.advance(1000);
+        terminal->press(method);
+        QVERIFY(pressed(*terminal, clock, answer));
+        QStringList received;
+        for (const RecordedRequest& request : rig.fake->requestsTo(moneyacts::pathOf(act))) {
+            const QJsonObject body = request.json();
+            received << (body.value("transaction_no").toString() == first ? QStringLiteral("first ") : QStringLiteral("new "))
+                    + body.value("payment_method").toString()
+                    + (body.value("payments").toArray().isEmpty() ? QString() : QStringLiteral(" split"));
+        }
+        QCOMPARE(received, sent);
+        QCOMPARE(terminal->queued(), queued);
+        QCOMPARE(notices, told);
+        QVERIFY(terminal->resting());
+    }
+
     // The terminal is killed with the act open, started again, and the
     // cashier presses again: after a time-out whose payment the back office
     // took without a word, or with the act queued while the back office was
