@@ -58,6 +58,22 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleOnlinePayment()
             if (!valid)
                 co_return Outcome::Refused;
         }
+        // A bound order whose payment waits in the queue: the cashier keeps
+        // that one (sent as it was queued, nothing saved for the sync engine)
+        // or withdraws it; an online payment beside it would pay the order twice.
+        if (table.hasServerOrder() && table.statusCode != OrderStatus::Draft) {
+            const qint64 boundId = table.orderId.trimmed().toLongLong();
+            auto asking = m_queuedChoice->ask(boundId, OrderPayloadBuilder::totalText(computeFinalTotal()),
+                QStringLiteral("ONLINE"), false, QStringLiteral("online"));
+            const QString choice = co_await std::move(asking);
+            if (!self || choice == QLatin1String("cancel"))
+                co_return Outcome::Refused;
+            if (choice == QLatin1String("keep")) {
+                auto paying = payBoundOrder(true, boundId, choice);
+                const Outcome outcome = co_await std::move(paying);
+                co_return outcome;
+            }
+        }
         clearOrderIds();
         setSelectedPaymentMethod(QStringLiteral("online"));
         const bool offline = m_services.isOffline && m_services.isOffline();

@@ -279,7 +279,9 @@ private:
     QCoro::Task<Outcome> pay(bool cash);
     // One number per bound order until its cart is cleared, whatever the method.
     QString boundTransactionNumber(bool cash, qint64 orderId);
-    QCoro::Task<Outcome> payBoundOrder(bool cash, qint64 orderId);
+    // answered: the cashier's answer to the queued payment's question, when
+    // it was asked before; empty asks.
+    QCoro::Task<Outcome> payBoundOrder(bool cash, qint64 orderId, QString answered = {});
     QCoro::Task<Outcome> payBoundDraft(bool cash, qint64 orderId);
     // The cart's new lines sent to the bound order first; false (and the
     // error shown) when they could not be added.

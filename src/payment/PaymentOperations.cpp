@@ -460,7 +460,7 @@ QString PaymentController::boundTransactionNumber(bool cash, qint64 orderId)
         cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"), Clock::instance().epochMs());
 }
 
-QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool cash, qint64 orderId)
+QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool cash, qint64 orderId, QString answered)
 {
     QPointer<PaymentController> self(this);
     // New lines go to the order before it is paid, on any service: a paid
@@ -481,8 +481,11 @@ QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool ca
     // sent under a number of its own; nothing is sent else.
     const bool split = !record.payments.isEmpty();
     const QString name = split ? QStringLiteral("split payment") : cash ? QStringLiteral("cash") : QStringLiteral("card");
-    auto asking = m_queuedChoice->ask(orderId, record.amount, record.method, split, name);
-    const QString choice = co_await std::move(asking);
+    QString choice = answered;
+    if (choice.isEmpty()) {
+        auto asking = m_queuedChoice->ask(orderId, record.amount, record.method, split, name);
+        choice = co_await std::move(asking);
+    }
     if (!self || choice == QLatin1String("cancel"))
         co_return Outcome::Refused;
     // Kept, the queued payment is what is sent: the screen names its

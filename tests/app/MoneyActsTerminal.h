@@ -262,6 +262,14 @@ public:
             return !m_dues->markingIds().isEmpty();
         return m_checkoutTask && !m_checkoutTask->isReady();
     }
+    // The orders the checkout saved for the sync engine to send.
+    int savedOrders() const
+    {
+        if (!m_checkoutLocal)
+            return 0;
+        const BoxResult<QList<OfflineOrder>> orders = m_checkoutLocal->getAllOfflineOrders();
+        return orders ? int(orders->size()) : -1;
+    }
     // Whether the act's screen would take a press now (its button rests).
     bool resting() const
     {

@@ -499,38 +499,40 @@ private slots:
         QTest::addColumn<QStringList>("sent"); // each request: the queued key or a new one, its method
         QTest::addColumn<int>("queued"); // after the press
         QTest::addColumn<QStringList>("told"); // every notice of the press
+        QTest::addColumn<int>("saved"); // orders the press saved for the sync engine to send
 
         const QString withdrawn
             = QStringLiteral("Payment withdrawn / The queued payment CASH_n was withdrawn and will not be sent");
-        const QString keptCash = QStringLiteral(" / Cash payment completed successfully!");
+        const QString cashDone = QStringLiteral(" / Cash payment completed successfully!");
         QTest::newRow("order page, card, withdrawn")
             << "pay now" << "card" << "withdraw" << QStringList { "new CARD" } << 0
-            << QStringList { withdrawn, "Success / Card Payment Recorded Successfully" };
+            << QStringList { withdrawn, "Success / Card Payment Recorded Successfully" } << 0;
         QTest::newRow("floor, card, withdrawn") << "table" << "card" << "withdraw" << QStringList { "new CARD" } << 0
-                                                << QStringList { withdrawn, "Success / Payment recorded for T4" };
+                                                << QStringList { withdrawn, "Success / Payment recorded for T4" } << 0;
 
         QTest::newRow("checkout, card, withdrawn")
             << "bound order" << "card" << "withdraw" << QStringList { "new CARD" } << 0
-            << QStringList { withdrawn, " / Card payment completed successfully!" };
+            << QStringList { withdrawn, " / Card payment completed successfully!" } << 0;
         QTest::newRow("checkout, card, kept") << "bound order" << "card" << "keep" << QStringList { "first CASH" } << 0
-                                              << QStringList { keptCash };
+                                              << QStringList { cashDone } << 0;
         QTest::newRow("checkout, card, cancelled")
-            << "bound order" << "card" << "cancel" << QStringList {} << 1 << QStringList {};
-        QTest::newRow("checkout, card, dismissed") << "bound order" << "card" << "" << QStringList {} << 1 << QStringList {};
+            << "bound order" << "card" << "cancel" << QStringList {} << 1 << QStringList {} << 0;
+        QTest::newRow("checkout, card, dismissed") << "bound order" << "card" << "" << QStringList {} << 1 << QStringList {} << 0;
         QTest::newRow("checkout, split, withdrawn")
             << "bound order" << "split" << "withdraw" << QStringList { "new CASH split" } << 0
-            << QStringList { withdrawn, keptCash };
+            << QStringList { withdrawn, cashDone } << 0;
         QTest::newRow("checkout, split, kept") << "bound order" << "split" << "keep" << QStringList { "first CASH" }
-                                               << 0 << QStringList { keptCash };
+                                               << 0 << QStringList { cashDone } << 0;
         QTest::newRow("checkout, split, cancelled")
-            << "bound order" << "split" << "cancel" << QStringList {} << 1 << QStringList {};
+            << "bound order" << "split" << "cancel" << QStringList {} << 1 << QStringList {} << 0;
+        // Withdrawn, the order goes as a paid local order, as it does with
+        // nothing queued.
         QTest::newRow("checkout, online, withdrawn")
-            << "bound order" << "online" << "withdraw" << QStringList { "new ONLINE" } << 0
-            << QStringList { withdrawn, "Success / Online Payment Processed Successfully" };
+            << "bound order" << "online" << "withdraw" << QStringList {} << 0 << QStringList { withdrawn } << 1;
         QTest::newRow("checkout, online, kept") << "bound order" << "online" << "keep" << QStringList { "first CASH" }
-                                                << 0 << QStringList { keptCash };
+                                                << 0 << QStringList { cashDone } << 0;
         QTest::newRow("checkout, online, cancelled")
-            << "bound order" << "online" << "cancel" << QStringList {} << 1 << QStringList {};
+            << "bound order" << "online" << "cancel" << QStringList {} << 1 << QStringList {} << 0;
     }
     void anotherMethodWhileQueued()
     {
@@ -540,6 +542,7 @@ private slots:
         QFETCH(QStringList, sent);
         QFETCH(int, queued);
         QFETCH(QStringList, told);
+        QFETCH(int, saved);
         BackOfficeRig rig;
         QVERIFY(rig.start(QStringLiteral("k")));
         ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
@@ -578,6 +581,7 @@ private slots:
         QCOMPARE(received, sent);
         QCOMPARE(terminal->queued(), queued);
         QCOMPARE(notices, told);
+        QCOMPARE(terminal->savedOrders(), saved);
         QVERIFY(terminal->resting());
     }
 
