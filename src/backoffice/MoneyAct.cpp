@@ -64,11 +64,6 @@ QString MoneyAct::paymentAct(
         + QLatin1Char('|') + QString::fromUtf8(QJsonDocument(bare).toJson(QJsonDocument::Compact));
 }
 
-QString MoneyAct::transactionNumber(const QString& prefix)
-{
-    return prefix + QLatin1Char('_') + QString::number(Clock::instance().epochMs());
-}
-
 void MoneyAct::settle(DatabaseService* store, const QString& key, MoneyOutcome outcome, const QString& message)
 {
     MoneyLedger ledger(store);

@@ -49,8 +49,6 @@ MoneyOutcome outcomeOf(const QVariantMap& result);
 // transaction numbers, which the act's key gives them, are left out.
 QString paymentAct(
     qint64 orderId, const QString& amountText, const QString& method, const QJsonArray& lines = {});
-// "<prefix>_<epoch ms>", the transaction number of a payment.
-QString transactionNumber(const QString& prefix);
 // Moves the act the outcome ended (or left open) on in the ledger.
 void settle(DatabaseService* store, const QString& key, MoneyOutcome outcome, const QString& message = {});
 // The key an earlier build kept for the act in the preferences store under

@@ -113,6 +113,11 @@ QCoro::Task<MoneyActEnd> MoneyActRecorder::record(MoneyActRequest request) const
     act.lines = request.lines;
     if (const BoxResult<MoneyActEntry> begun = MoneyLedger(store()).begin(act, makeKey); begun) {
         act = *begun;
+    } else if (begun.error.startsWith(MoneyLedger::kKeyHeld)) {
+        // Sent under another act's number, it would be taken for that act.
+        end.message = QStringLiteral("Nothing was sent: its transaction number is already used by another payment");
+        end.result = { { QStringLiteral("success"), false }, { QStringLiteral("message"), end.message } };
+        co_return end;
     } else {
         // The act still carries a key; only a retry after a restart could differ.
         qWarning().noquote() << kRecorderTag + QStringLiteral("Could not keep the key of an act: ") + begun.error;

@@ -3,6 +3,7 @@
 #include "ApiService.h"
 #include "AppConfig.h"
 #include "AppSnackbar.h"
+#include "ClientOrderKey.h"
 #include "Clock.h"
 #include "MoneyAct.h"
 #include "OrderPaymentRows.h"
@@ -170,7 +171,7 @@ QCoro::Task<OrderPaymentSection::PaymentEnd> OrderPaymentSection::recordPayment(
     const bool dineIn = orders && orders->selectedOrder()
         && orders->selectedOrder()->orderType == OrderTypeCode::DineIn;
     MoneyActRequest request = MoneyActRecorder::payment(act.orderId, act.amountText, act.method, act.lines, peers->api);
-    request.makeKey = [prefix] { return MoneyAct::transactionNumber(prefix); };
+    request.makeKey = [prefix] { return newTransactionNumber(prefix + QLatin1Char('_')); };
     if (peers->queuePaymentUpdate)
         request.queue = m_recorder.paymentQueue(peers->queuePaymentUpdate);
     auto recording = m_recorder.record(std::move(request));

@@ -31,7 +31,7 @@ QString CheckoutKeyStore::keyForCheckout()
     return key;
 }
 
-QString CheckoutKeyStore::transactionFor(qint64 orderId, const QString& prefix, qint64 epochMs)
+QString CheckoutKeyStore::transactionFor(qint64 orderId, const QString& fresh)
 {
     const QString owner = QString::number(orderId) + QLatin1Char(' ');
     const QString stored = m_preferences.getString(PaymentPreferenceKey);
@@ -40,7 +40,7 @@ QString CheckoutKeyStore::transactionFor(qint64 orderId, const QString& prefix, 
     // record the same order twice.
     if (stored.startsWith(owner) && stored.size() > owner.size())
         return stored.mid(owner.size());
-    const QString transactionNo = prefix + QString::number(epochMs);
+    const QString& transactionNo = fresh;
     if (!m_preferences.setString(PaymentPreferenceKey, owner + transactionNo))
         qWarning().noquote() << QStringLiteral(
             "[PaymentController] Could not keep the payment's transaction number with the cart: ")

@@ -21,10 +21,10 @@ public:
     QString keyForCheckout();
     QString storedKey() const;
     // The transaction number of the payment of a bound order, made once
-    // (prefix and the time) and kept with the cart: a retry after a lost
+    // (fresh, the first time) and kept with the cart: a retry after a lost
     // answer or a crash, by any method, records the same payment, not a
     // second one.
-    QString transactionFor(qint64 orderId, const QString& prefix, qint64 epochMs);
+    QString transactionFor(qint64 orderId, const QString& fresh);
     // Both are dropped when the cart is cleared.
     void clear();
     // The payment's number goes with the act it named (withdrawn): the

@@ -12,7 +12,6 @@
 #include "CheckoutContext.h"
 #include "CheckoutKeyStore.h"
 #include "ClientOrderKey.h"
-#include "Clock.h"
 #include "DatabaseService.h"
 #include "KitchenOps.h"
 #include "LocalOrderStore.h"
@@ -320,7 +319,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleMarkAsPaid(QStr
         if (!synced)
             throw std::runtime_error("Failed to sync items");
         const QString prefix = markPaidPrefix(method);
-        const QString transactionNo = prefix + QLatin1Char('_') + QString::number(Clock::instance().epochMs());
+        const QString transactionNo = newTransactionNumber(prefix + QLatin1Char('_'));
         setSelectedPaymentMethod(method);
         // The amount collected, not the lines less the discount.
         const QString amount = OrderPayloadBuilder::totalText(computeFinalTotal());

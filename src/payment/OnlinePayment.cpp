@@ -1,5 +1,6 @@
 // Online payments of PaymentController and the gateway collection around them.
 #include "PaymentController.h"
+#include "ClientOrderKey.h"
 #include "OrderStates.h"
 #include "PaymentLog.h"
 
@@ -9,7 +10,6 @@
 #include "CheckoutCart.h"
 #include "CheckoutContext.h"
 #include "CheckoutKeyStore.h"
-#include "Clock.h"
 #include "LocalOrderStore.h"
 #include "ReceiptPaymentState.h"
 
@@ -43,7 +43,7 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleOnlinePayment()
         if (m_kitchen.openOrderSuccess)
             m_kitchen.openOrderSuccess();
     };
-    const QString transactionNo = QStringLiteral("ONLINE_") + QString::number(Clock::instance().epochMs());
+    const QString transactionNo = newTransactionNumber(QStringLiteral("ONLINE_"));
     QString error;
     try {
         if (!m_services.cart)
@@ -198,7 +198,7 @@ QCoro::Task<MoneyOutcome> PaymentController::markOrderPaidOnlineManually(qint64 
 {
     try {
         const QString transactionNo
-            = QStringLiteral("MANUAL_ONLINE_") + QString::number(Clock::instance().epochMs());
+            = newTransactionNumber(QStringLiteral("MANUAL_ONLINE_"));
         auto recording = recordExistingOrderPayment(
             amount, orderId, QStringLiteral("ONLINE"), transactionNo, QJsonArray());
         const QVariantMap result = co_await std::move(recording);

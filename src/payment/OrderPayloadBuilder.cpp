@@ -90,7 +90,7 @@ CheckoutPayload OrderPayloadBuilder::build(
         QString transactionNo;
         if (request.isPaid)
             transactionNo
-                = PaymentMethods::transactionNo(request.method, Clock::instance().epochMs());
+                = PaymentMethods::transactionNo(request.method);
 
         CheckoutPayload p;
         p.insert(QStringLiteral("address_id"),

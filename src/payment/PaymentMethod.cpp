@@ -1,4 +1,5 @@
 #include "PaymentMethod.h"
+#include "ClientOrderKey.h"
 
 int PaymentMethods::posCode(std::optional<PaymentMethod> method)
 {
@@ -25,7 +26,7 @@ QString PaymentMethods::note(std::optional<PaymentMethod> method)
     return name(method) + QStringLiteral(" payment");
 }
 
-QString PaymentMethods::transactionNo(std::optional<PaymentMethod> method, qint64 epochMs)
+QString PaymentMethods::transactionNo(std::optional<PaymentMethod> method)
 {
-    return name(method).toUpper() + QLatin1Char('_') + QString::number(epochMs);
+    return newTransactionNumber(name(method).toUpper() + QLatin1Char('_'));
 }

@@ -20,6 +20,7 @@ int posCode(std::optional<PaymentMethod> method); // 4 without a method
 QString name(std::optional<PaymentMethod> method);
 // "cash payment", ...; "other payment" without a method.
 QString note(std::optional<PaymentMethod> method);
-// The name in upper case, "_" and the milliseconds since the epoch.
-QString transactionNo(std::optional<PaymentMethod> method, qint64 epochMs);
+// The name in upper case and "_", then a number no other act of this
+// terminal has (the milliseconds since the epoch).
+QString transactionNo(std::optional<PaymentMethod> method);
 }

@@ -2,6 +2,7 @@
 // local save, payments on orders the back office holds (queued when the
 // network fails), the split, the cash drawer and the staff's error text.
 #include "PaymentController.h"
+#include "ClientOrderKey.h"
 #include "OrderStates.h"
 #include "PaymentLog.h"
 
@@ -48,8 +49,7 @@ bool recordedOrShown(const QVariantMap& result)
 
 QString transactionNumber(bool cash)
 {
-    return (cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"))
-        + QString::number(Clock::instance().epochMs());
+    return newTransactionNumber(cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"));
 }
 }
 
@@ -456,8 +456,7 @@ QString PaymentController::boundTransactionNumber(bool cash, qint64 orderId)
 {
     if (!m_checkoutKeys)
         return transactionNumber(cash);
-    return m_checkoutKeys->transactionFor(orderId,
-        cash ? QStringLiteral("CASH_") : QStringLiteral("CARD_"), Clock::instance().epochMs());
+    return m_checkoutKeys->transactionFor(orderId, transactionNumber(cash));
 }
 
 QCoro::Task<PaymentController::Outcome> PaymentController::payBoundOrder(bool cash, qint64 orderId, QString answered)

@@ -3,7 +3,7 @@
 #include "ApiService.h"
 #include "AppSnackbar.h"
 #include "CheckoutCart.h"
-#include "Clock.h"
+#include "ClientOrderKey.h"
 #include "DatabaseService.h"
 #include "MoneyActRecorder.h"
 #include "OrderPayloadBuilder.h"
@@ -77,7 +77,7 @@ void PaymentService::expectGatewayResult()
     if (!m_payment)
         return;
     m_pending = Pending { m_payment->orderIds(), OrderPayloadBuilder::totalText(m_payment->finalTotal()),
-        QStringLiteral("ONLINE_") + QString::number(Clock::instance().epochMs()) };
+        newTransactionNumber(QStringLiteral("ONLINE_")) };
 }
 
 QCoro::Task<void> PaymentService::handlePaymentSuccess(QVariantMap response)

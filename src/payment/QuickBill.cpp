@@ -5,6 +5,7 @@
 #include "AppSnackbar.h"
 #include "BusinessDate.h"
 #include "CartController.h"
+#include "ClientOrderKey.h"
 #include "Clock.h"
 #include "LocalOrderStore.h"
 #include "MoneyRounding.h"
@@ -141,7 +142,7 @@ QCoro::Task<bool> PaymentController::quickBillItem(Product product)
         p.insert(QStringLiteral("payment_status"), 5);
         p.insert(QStringLiteral("order_status"), QJsonValue());
         p.insert(QStringLiteral("transaction_no"),
-            QStringLiteral("CASH_") + QString::number(Clock::instance().epochMs()));
+            newTransactionNumber(QStringLiteral("CASH_")));
         p.insert(QStringLiteral("discount_type"), QJsonValue());
         p.insert(QStringLiteral("discount_value"), 0);
 

@@ -2,7 +2,7 @@
 
 #include "ApiService.h"
 #include "CartController.h"
-#include "Clock.h"
+#include "ClientOrderKey.h"
 #include "DatabaseService.h"
 #include "FloorNotices.h"
 #include "LocalOrderService.h"
@@ -136,7 +136,7 @@ QCoro::Task<> TablePayments::recordPayment(
         [] { return ServiceRegistry::instance().find<ApiService>(); });
     const QString prefix = payments.isEmpty() ? method : QStringLiteral("SPLIT");
     request.makeKey = [transactionNo, prefix] {
-        return transactionNo.isEmpty() ? MoneyAct::transactionNumber(prefix) : transactionNo;
+        return transactionNo.isEmpty() ? newTransactionNumber(prefix + QLatin1Char('_')) : transactionNo;
     };
     // The sync engine closes the order when the queued payment lands.
     request.queue = recorder.paymentQueue();

@@ -32,6 +32,7 @@
 #include "StoreInfoManager.h"
 #include "TableManagementController.h"
 #include "TableMoveRules.h"
+#include "MoneyLedger.h"
 #include "QueuedChoice.h"
 #include "TablePayments.h"
 #include "TablePickerSheetController.h"
@@ -860,6 +861,46 @@ private slots:
         QCOMPARE(entries.size(), 2);
         QCOMPARE(entries.at(1).toObject().value("transaction_no").toString(), number + "_2");
         QCOMPARE(entries.at(1).toObject().value("method").toInt(), 3);
+    }
+
+    // Two tables paid, and a third split, in one millisecond: each payment
+    // has a number of its own in the visible form, and the split's lines
+    // are numbered under its own. A shared number would let the back office
+    // take the second payment for the first, and the ledger write the first
+    // act over.
+    void paymentsInOneMillisecondHaveNumbersOfTheirOwn()
+    {
+        db = ServiceRegistry::instance().put(new DatabaseService);
+        QVERIFY(db->initialize().ok());
+        const QString path = QStringLiteral("/frontend/customer/order/payment-update");
+        fake->on("POST", path, FakeResponse::json({ { "success", true } }));
+        fake->on("POST", "/admin/pos-order/change-status/{id}", FakeResponse::json({ { "status", true } }));
+        TablePayments payments({ .pickSplit = [](double amount) -> QCoro::Task<std::optional<QList<SplitPaymentLine>>> {
+                                    co_return QList<SplitPaymentLine> { { "cash", 100 }, { "card", amount - 100 } };
+                                },
+            .reload = {} });
+        run(payments.markTablePaid(floorTestModel(floorTestTable(4, "T4", 1, true)), QStringLiteral("CASH")));
+        run(payments.markTablePaid(floorTestModel(floorTestTable(5, "T5", 1, true)), QStringLiteral("CASH")));
+        run(payments.markTablePaidSplit(floorTestModel(floorTestTable(6, "T6", 1, true))));
+        const QList<RecordedRequest> sent = fake->requestsTo(path);
+        QCOMPARE(sent.size(), 3);
+        QStringList numbers;
+        for (const RecordedRequest& request : sent)
+            numbers << request.json().value("transaction_no").toString();
+        QVERIFY2(QRegularExpression("^CASH_\\d{13}$").match(numbers.at(0)).hasMatch(), qPrintable(numbers.at(0)));
+        QVERIFY2(QRegularExpression("^CASH_\\d{13}$").match(numbers.at(1)).hasMatch(), qPrintable(numbers.at(1)));
+        QVERIFY2(QRegularExpression("^SPLIT_\\d{13}$").match(numbers.at(2)).hasMatch(), qPrintable(numbers.at(2)));
+        QVERIFY2(numbers.at(0) != numbers.at(1), qPrintable(numbers.join(' ')));
+        const QJsonArray lines = sent.at(2).json().value("payments").toArray();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).toObject().value("transaction_no").toString(), numbers.at(2) + "_1");
+        QCOMPARE(lines.at(1).toObject().value("transaction_no").toString(), numbers.at(2) + "_2");
+        // The ledger still knows each act as the back office took it.
+        MoneyLedger ledger(db);
+        for (const QString& number : numbers)
+            QCOMPARE(ledger.find(number)->state, MoneyActState::Taken);
+        QCOMPARE(ledger.find(numbers.at(0))->orderId, 9004);
+        QCOMPARE(ledger.find(numbers.at(1))->orderId, 9005);
     }
 
     // Only a call that got no answer is queued; a refusal is shown, whatever

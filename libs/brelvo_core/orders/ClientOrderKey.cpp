@@ -4,8 +4,20 @@
 
 #include <QRandomGenerator>
 
+#include <atomic>
+
 namespace {
 const QString kKey = QStringLiteral("client_order_key");
+
+// The last transaction number given (or seen in use) by this process.
+std::atomic<qint64> lastTransactionNumber { 0 };
+
+void raiseLastNumber(qint64 number)
+{
+    qint64 last = lastTransactionNumber.load();
+    while (number > last && !lastTransactionNumber.compare_exchange_weak(last, number)) {
+    }
+}
 
 QString base36(quint64 value)
 {
@@ -38,6 +50,25 @@ QString newClientOrderKey()
     const quint32 first = random->generate();
     const quint32 second = random->generate();
     return base36(micros) + QLatin1Char('-') + base36(first) + base36(second);
+}
+
+QString newTransactionNumber(const QString& prefix)
+{
+    const qint64 now = Clock::instance().epochMs();
+    qint64 last = lastTransactionNumber.load();
+    qint64 number = 0;
+    do {
+        number = now > last ? now : last + 1;
+    } while (!lastTransactionNumber.compare_exchange_weak(last, number));
+    return prefix + QString::number(number);
+}
+
+void transactionNumberUsed(const QString& key)
+{
+    bool ok = false;
+    const qint64 number = key.section(QLatin1Char('_'), -1).toLongLong(&ok);
+    if (ok && key.contains(QLatin1Char('_')))
+        raiseLastNumber(number);
 }
 
 void ensureClientOrderKey(QVariantMap& payload)

@@ -1,6 +1,7 @@
 #include "MoneyLedger.h"
 
 #include "Box.h"
+#include "ClientOrderKey.h"
 #include "Clock.h"
 #include "DatabaseService.h"
 #include "VariantRead.h"
@@ -147,13 +148,51 @@ BoxResult<MoneyActEntry> MoneyLedger::begin(MoneyActEntry act, const std::functi
             ended.append(other.key);
     }
     act.sequence = last + 1;
-    act.key = makeKey();
+    const BoxResult<QString> key = freeKey(*box, act, makeKey);
+    if (!key)
+        return BoxResult<MoneyActEntry>::failure(key.error);
+    act.key = *key;
     act.state = MoneyActState::Waiting;
     act.message.clear();
     act.changedAt = DatabaseService::isoLocal(Clock::instance().now());
     if (const BoxStatus st = box->update(ended, { { act.key, act.toStored() } }); !st)
         return BoxResult<MoneyActEntry>::failure(st);
     return act;
+}
+
+BoxResult<QString> MoneyLedger::freeKey(
+    Box& box, const MoneyActEntry& act, const std::function<QString()>& makeKey) const
+{
+    const auto heldByAnother = [&](const QString& key) {
+        if (!box.contains(key))
+            return false;
+        const std::optional<MoneyActEntry> held = MoneyActEntry::fromStored(box.get(key));
+        return !held || held->act != act.act;
+    };
+    const QString key = makeKey();
+    if (!heldByAnother(key))
+        return key;
+    // Another act's key (two acts in one millisecond, a clock set back):
+    // written over, the back office would take this act for that one. A
+    // number past every one the ledger holds, when the maker makes one.
+    for (const MoneyActEntry& other : all())
+        transactionNumberUsed(other.key);
+    const QString fresh = makeKey();
+    if (fresh != key && !heldByAnother(fresh))
+        return fresh;
+    // A key the caller keeps may go on with the order's own act that the
+    // back office did not take: still open (the checkout's retry by another
+    // method under its first number) or refused.
+    const std::optional<MoneyActEntry> held = MoneyActEntry::fromStored(box.get(key));
+    if (held && held->kind == act.kind && held->orderId == act.orderId
+        && (held->isOpen() || held->state == MoneyActState::Refused))
+        return key;
+    qWarning().noquote() << kLedgerTag
+            + QStringLiteral("%1 is held by another act (%2); %3 not begun")
+                  .arg(key, held ? held->act + QLatin1Char(' ') + MoneyActStates::name(held->state)
+                                 : QStringLiteral("unreadable"),
+                      act.act);
+    return BoxResult<QString>::failure(kKeyHeld + QStringLiteral(": ") + key);
 }
 
 std::optional<MoneyActEntry> MoneyLedger::find(const QString& key) const

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class Box;
+
 // Where a money act stands. Waiting: sent, or about to be, no answer yet.
 // Queued: no answer came and it waits in the local payment queue for the
 // sync engine. Unconfirmed: the back office may have taken it (a time-out,
@@ -62,8 +64,12 @@ public:
 
     // The open act of that name, or a new waiting one under make()'s key,
     // on disk before it is returned. A new act drops the acts that ended
-    // more than kEndedKeptDays ago.
+    // more than kEndedKeptDays ago. Another act under that key is never
+    // written over: makeKey is asked once more, and when it keeps its key,
+    // only the same order's act the back office did not take (open or
+    // refused) goes on under it; else the act fails with kKeyHeld.
     BoxResult<MoneyActEntry> begin(MoneyActEntry act, const std::function<QString()>& makeKey);
+    static inline const QString kKeyHeld = QStringLiteral("The transaction number is held by another act");
     std::optional<MoneyActEntry> find(const QString& key) const;
     std::optional<MoneyActEntry> openAct(const QString& act) const;
     // The order's acts of the kind, oldest first.
@@ -89,6 +95,7 @@ public:
     int queuedCopies(const QString& key) const;
 
 private:
+    BoxResult<QString> freeKey(Box& box, const MoneyActEntry& act, const std::function<QString()>& makeKey) const;
     BoxStatus put(const MoneyActEntry& entry);
     int dropQueued(const QString& key) const;
     QList<MoneyActEntry> all() const;

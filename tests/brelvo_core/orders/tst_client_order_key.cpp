@@ -36,6 +36,29 @@ private slots:
         QCOMPARE(seen.size(), 200);
     }
 
+    // Numbers given in one millisecond go up one by one; once the clock has
+    // passed them a number is the clock's again; a number seen in use (the
+    // ledger's, after a clock set back) is never given.
+    void transactionNumbersAreNeverGivenTwice()
+    {
+        ManualClock clock(QDateTime(QDate(2026, 5, 1), QTime(9, 0)));
+        Clock::setInstance(&clock);
+        // Past the numbers this process gave before, the clock's own.
+        const qint64 first = newTransactionNumber(QStringLiteral("CASH_")).mid(5).toLongLong();
+        clock.advance(qMax<qint64>(0, first - clock.epochMs()) + 10);
+        const qint64 now = clock.epochMs();
+        const QStringList inOneMs { newTransactionNumber(QStringLiteral("CASH_")),
+            newTransactionNumber(QStringLiteral("SPLIT_")), newTransactionNumber(QStringLiteral("CASH_")) };
+        QCOMPARE(inOneMs,
+            (QStringList { QStringLiteral("CASH_%1").arg(now), QStringLiteral("SPLIT_%1").arg(now + 1),
+                QStringLiteral("CASH_%1").arg(now + 2) }));
+        clock.advance(10);
+        QCOMPARE(newTransactionNumber(QStringLiteral("CARD_")), QStringLiteral("CARD_%1").arg(now + 10));
+        transactionNumberUsed(QStringLiteral("CASH_%1").arg(now + 500));
+        transactionNumberUsed(QStringLiteral("%1-abc").arg(now + 900)); // not a transaction number
+        QCOMPARE(newTransactionNumber(QStringLiteral("CASH_")), QStringLiteral("CASH_%1").arg(now + 501));
+    }
+
     void ensureAddsOnlyWhenTheEntryIsMissing_data()
     {
         QTest::addColumn<QVariantMap>("payload");

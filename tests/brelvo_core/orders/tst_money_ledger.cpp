@@ -1,3 +1,4 @@
+#include "ClientOrderKey.h"
 #include "MoneyLedger.h"
 #include "OrdersTestSupport.h"
 
@@ -115,6 +116,65 @@ private slots:
         f.clock.advance(qint64(MoneyLedger::kEndedKeptDays + 1) * 24 * 3600 * 1000);
         ledger.begin(cashPayment(73), [] { return QStringLiteral("CASH_4"); });
         QCOMPARE(ledger.find(key).has_value(), replayed);
+    }
+
+    // A new act whose key another act holds never writes that act over: a
+    // maker that moves on gives a number past every one the ledger holds;
+    // a key the caller keeps goes on only with the same order's act the back
+    // office did not take (the checkout's retry by another method), and
+    // fails loudly else.
+    void anotherActsKeyIsNeverWrittenOver_data()
+    {
+        QTest::addColumn<qint64>("heldOrder");
+        QTest::addColumn<MoneyActState>("heldState");
+        QTest::addColumn<bool>("kept"); // the maker keeps its key
+        QTest::addColumn<QString>("outcome"); // "fresh", "same key" or "refused"
+        QTest::newRow("another order's taken act, a fresh number") << qint64(72) << MoneyActState::Taken << false << "fresh";
+        QTest::newRow("another order's open act, a fresh number") << qint64(72) << MoneyActState::Waiting << false << "fresh";
+        QTest::newRow("another order's taken act, a kept key") << qint64(72) << MoneyActState::Taken << true << "refused";
+        QTest::newRow("another order's open act, a kept key") << qint64(72) << MoneyActState::Unconfirmed << true << "refused";
+        QTest::newRow("the order's taken act, a kept key") << qint64(71) << MoneyActState::Taken << true << "refused";
+        QTest::newRow("the order's withdrawn act, a kept key") << qint64(71) << MoneyActState::Withdrawn << true << "refused";
+        QTest::newRow("the order's open act, a kept key") << qint64(71) << MoneyActState::Unconfirmed << true << "same key";
+        QTest::newRow("the order's refused act, a kept key") << qint64(71) << MoneyActState::Refused << true << "same key";
+    }
+    void anotherActsKeyIsNeverWrittenOver()
+    {
+        QFETCH(qint64, heldOrder);
+        QFETCH(MoneyActState, heldState);
+        QFETCH(bool, kept);
+        QFETCH(QString, outcome);
+        OrdersFixture f;
+        QVERIFY(f.open());
+        MoneyLedger ledger(&f.db);
+        // The number the maker gives next, and one past it, are held (a
+        // clock set back): the held act under the first.
+        const qint64 next = newTransactionNumber(QStringLiteral("CASH_")).mid(5).toLongLong() + 1;
+        const QString heldKey = QStringLiteral("CASH_%1").arg(next);
+        MoneyActEntry other = cashPayment(heldOrder);
+        other.act = QStringLiteral("%1|450.50|CARD|[]").arg(heldOrder);
+        other.method = QStringLiteral("CARD");
+        QVERIFY(ledger.begin(other, [&] { return heldKey; }).ok());
+        QVERIFY(ledger.setState(heldKey, heldState, QStringLiteral("as it was")).ok());
+        MoneyActEntry beside = cashPayment(73);
+        QVERIFY(ledger.begin(beside, [&] { return QStringLiteral("CASH_%1").arg(next + 1); }).ok());
+        const MoneyActEntry before = *ledger.find(heldKey);
+
+        const auto make = [&] { return kept ? heldKey : newTransactionNumber(QStringLiteral("CASH_")); };
+        const BoxResult<MoneyActEntry> begun = ledger.begin(cashPayment(), make);
+        if (outcome == QLatin1String("refused")) {
+            QVERIFY(!begun.ok());
+            QVERIFY2(begun.error.startsWith(MoneyLedger::kKeyHeld), qPrintable(begun.error));
+        } else {
+            QVERIFY2(begun.ok(), qPrintable(begun.error));
+            QCOMPARE(begun->key, outcome == QLatin1String("fresh") ? QStringLiteral("CASH_%1").arg(next + 2) : heldKey);
+            QCOMPARE(ledger.find(begun->key)->method, QStringLiteral("CASH"));
+        }
+        if (outcome != QLatin1String("same key")) {
+            const std::optional<MoneyActEntry> after = ledger.find(heldKey);
+            QVERIFY(after);
+            QCOMPARE(after->toStored(), before.toStored());
+        }
     }
 
     // The back office's words on a refusal stay with the act, for the page
