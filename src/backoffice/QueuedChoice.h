@@ -41,7 +41,7 @@ public:
     bool keptCash() const { return m_keptCash; }
 
     // The waiting act under the key withdrawn from the ledger, else dropped
-    // from the queue; true when something went.
+    // from the queue, and the cashier told so; true when something went.
     static bool withdrawQueued(DatabaseService* store, const QString& key);
 
 signals:

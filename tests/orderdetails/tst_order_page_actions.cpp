@@ -28,6 +28,15 @@
 #include <memory>
 
 namespace {
+// A transaction number of the prefix, given at the millisecond or after it
+// (one already given in that millisecond is not given again).
+bool numberedFrom(const QString& number, const QString& prefix, qint64 ms)
+{
+    bool digits = false;
+    const qint64 value = number.mid(prefix.size() + 1).toLongLong(&digits);
+    return number.startsWith(prefix + QLatin1Char('_')) && digits && value >= ms;
+}
+
 const qint64 kActionsOrderId = 71;
 
 // An unpaid takeaway order of a named customer, with the given keys laid
@@ -448,7 +457,8 @@ private slots:
         QCOMPARE(body.value("amount").toDouble(), amount);
         QCOMPARE(body.value("payment_method").toString(), method);
         QCOMPARE(body.value("payment_status").toString(), QStringLiteral("success"));
-        QCOMPARE(body.value("transaction_no").toString(), method + "_" + QString::number(ms));
+        QVERIFY2(numberedFrom(body.value("transaction_no").toString(), method, ms),
+            qPrintable(body.value("transaction_no").toString()));
         QVERIFY(!body.contains("payments"));
         QVERIFY(queued.isEmpty());
         const bool ok = shown.startsWith("Success");
@@ -869,8 +879,8 @@ private slots:
         const QJsonObject body = posts(path).first().json();
         QCOMPARE(body.value("payment_method").toString(), method);
         QCOMPARE(body.value("amount").toDouble(), 450.5);
-        const QString txn = "SPLIT_" + QString::number(ms);
-        QCOMPARE(body.value("transaction_no").toString(), txn);
+        const QString txn = body.value("transaction_no").toString();
+        QVERIFY2(numberedFrom(txn, "SPLIT", ms), qPrintable(txn));
         const QJsonArray payments = body.value("payments").toArray();
         QCOMPARE(payments.size(), codes.size());
         for (int i = 0; i < codes.size(); ++i) {
@@ -936,7 +946,8 @@ private slots:
         QCOMPARE(record.value("payment_status").toString(), QStringLiteral("success"));
         QCOMPARE(record.value("payment_method").toString(), QStringLiteral("CARD"));
         QCOMPARE(record.value("amount").toString(), QStringLiteral("450.5"));
-        QCOMPARE(record.value("transaction_no").toString(), "CARD_" + QString::number(ms));
+        QVERIFY2(numberedFrom(record.value("transaction_no").toString(), "CARD", ms),
+            qPrintable(record.value("transaction_no").toString()));
         QCOMPARE(record.value("queued_at").toString(), DatabaseService::isoLocal(clock->now()));
     }
 

@@ -75,8 +75,9 @@ private slots:
         QCOMPARE(o.value("payment_status").toInt(), 5);
         QCOMPARE(o.value("pos_payment_method").toInt(), 1);
         QCOMPARE(o.value("pos_payment_note").toString(), "cash payment");
-        QCOMPARE(o.value("transaction_no").toString(),
-            "CASH_" + QString::number(f.clock.epochMs()));
+        // The clock's millisecond, or past a number given in it before.
+        const QString number = o.value("transaction_no").toString();
+        QVERIFY2(number.startsWith("CASH_") && number.mid(5).toLongLong() >= f.clock.epochMs(), qPrintable(number));
         QVERIFY(!o.contains("order_id"));
         QCOMPARE(o.value("branch_id").toInt(), 3);
         QCOMPARE(o.value("device_id").toInt(), 9);
