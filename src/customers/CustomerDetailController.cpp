@@ -2,7 +2,7 @@
 
 #include "ApiService.h"
 #include "AppSnackbar.h"
-#include "Clock.h"
+#include "ClientOrderKey.h"
 #include "Customer.h"
 #include "CustomerBoxes.h"
 #include "CustomerDetailRows.h"
@@ -246,7 +246,7 @@ QCoro::Task<bool> CustomerDetailController::markSelectedAsPaid(QString paymentMe
     press.amount = QString::number(MoneyRounding::round(m_selectedTotal), 'f', 2);
     press.method = paymentMethod;
     press.paymentStatus = QStringLiteral("5");
-    press.makeKey = [] { return QStringLiteral("DUES-%1").arg(Clock::instance().epochMs()); };
+    press.makeKey = [] { return newTransactionNumber(QStringLiteral("DUES-")); };
     auto recording = DuesPayment::record(std::move(press), m_api);
     const MoneyActEnd end = co_await std::move(recording);
     if (!self)

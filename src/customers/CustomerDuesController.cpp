@@ -3,6 +3,7 @@
 #include "ApiService.h"
 #include "AppConfig.h"
 #include "AppSnackbar.h"
+#include "ClientOrderKey.h"
 #include "Clock.h"
 #include "Customer.h"
 #include "CustomerBoxes.h"
@@ -198,7 +199,7 @@ QCoro::Task<bool> CustomerDuesController::markCustomerPaid(CustomerDueEntry entr
     press.amount = QString::number(MoneyRounding::round(entry.totalDue), 'f', 2);
     press.method = paymentMethod;
     press.paymentStatus = QStringLiteral("success");
-    press.makeKey = [id] { return QStringLiteral("DUES-%1-%2").arg(id).arg(Clock::instance().epochMs()); };
+    press.makeKey = [id] { return newTransactionNumber(QStringLiteral("DUES-%1-").arg(id)); };
     auto recording = DuesPayment::record(std::move(press), m_api);
     const MoneyActEnd end = co_await std::move(recording);
     if (!self)

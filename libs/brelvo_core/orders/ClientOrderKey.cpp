@@ -65,9 +65,15 @@ QString newTransactionNumber(const QString& prefix)
 
 void transactionNumberUsed(const QString& key)
 {
+    // "CASH_<digits>", "DUES-12-<digits>": an upper-case prefix; a client
+    // order key is lower-case base 36, its digits no number of ours.
+    const qsizetype cut = qMax(key.lastIndexOf(QLatin1Char('_')), key.lastIndexOf(QLatin1Char('-')));
+    const QString prefix = key.left(cut);
+    if (cut < 1 || prefix.toLower() == prefix)
+        return;
     bool ok = false;
-    const qint64 number = key.section(QLatin1Char('_'), -1).toLongLong(&ok);
-    if (ok && key.contains(QLatin1Char('_')))
+    const qint64 number = key.mid(cut + 1).toLongLong(&ok);
+    if (ok)
         raiseLastNumber(number);
 }
 

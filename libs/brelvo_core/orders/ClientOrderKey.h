@@ -19,7 +19,8 @@ QString newClientOrderKey();
 // by it: a number given twice would record the second act as the first.
 QString newTransactionNumber(const QString& prefix);
 // Numbers given from now on are past the one the key ends in (its digits
-// after the last "_"); a key of another form changes nothing.
+// after the last "_" or "-" of an upper-case prefix); a key of another form
+// changes nothing.
 void transactionNumberUsed(const QString& key);
 
 // Adds a new random key when the payload has no "client_order_key" entry at

@@ -55,8 +55,10 @@ private slots:
         clock.advance(10);
         QCOMPARE(newTransactionNumber(QStringLiteral("CARD_")), QStringLiteral("CARD_%1").arg(now + 10));
         transactionNumberUsed(QStringLiteral("CASH_%1").arg(now + 500));
-        transactionNumberUsed(QStringLiteral("%1-abc").arg(now + 900)); // not a transaction number
+        transactionNumberUsed(QStringLiteral("lz3k9-%1").arg(now + 900)); // a client order key
         QCOMPARE(newTransactionNumber(QStringLiteral("CASH_")), QStringLiteral("CASH_%1").arg(now + 501));
+        transactionNumberUsed(QStringLiteral("DUES-12-%1").arg(now + 700));
+        QCOMPARE(newTransactionNumber(QStringLiteral("DUES-12-")), QStringLiteral("DUES-12-%1").arg(now + 701));
     }
 
     void ensureAddsOnlyWhenTheEntryIsMissing_data()
