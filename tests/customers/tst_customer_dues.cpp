@@ -8,6 +8,7 @@
 #include "DuesSlips.h"
 #include "JsonKinds.h"
 #include "OrderNumbers.h"
+#include "TransactionNumbers.h"
 #include "UserList.h"
 
 #include <QJsonArray>
@@ -339,7 +340,8 @@ private slots:
         QCOMPARE(body.value("payment_status").toString(), QStringLiteral("5"));
         QCOMPARE(body.value("payment_method").toString(), QStringLiteral("UPI"));
         QCOMPARE(body.value("amount").toDouble(), 130.5);
-        QCOMPARE(body.value("transaction_no").toString(), QStringLiteral("DUES-%1").arg(rig->clock.epochMs()));
+        QVERIFY2(numberedFrom(body.value("transaction_no").toString(), "DUES-", rig->clock.epochMs()),
+            qPrintable(body.value("transaction_no").toString()));
 
         QCOMPARE(duesTestNotice(), told);
         QCOMPARE(rig->fake.requestsTo(kDuesTestOrdersPath).size(), paid ? 3 : 2); // only the dues reload
@@ -524,7 +526,8 @@ private slots:
         QCOMPARE(body.value("order_ids").toArray(), QJsonArray({ 31, 32 }));
         QCOMPARE(body.value("payment_status").toString(), QStringLiteral("success"));
         QCOMPARE(body.value("amount").toDouble(), 80.5);
-        QCOMPARE(body.value("transaction_no").toString(), QStringLiteral("DUES-3-%1").arg(rig->clock.epochMs()));
+        QVERIFY2(numberedFrom(body.value("transaction_no").toString(), "DUES-3-", rig->clock.epochMs()),
+            qPrintable(body.value("transaction_no").toString()));
         QCOMPARE(rig->fake.requestsTo(kDuesTestListPath).size(), paid ? 2 : 1);
         QCOMPARE(dues.expandedIds().contains(3), paid); // a reload expands every card again
         QCOMPARE(duesTestNotice(), told);
@@ -621,7 +624,8 @@ private slots:
         // A new act's number is made at its press ("DUES-7-<ms>" on the dues screen).
         const QString prefix = screen == "dues" ? QStringLiteral("DUES-7-") : QStringLiteral("DUES-");
         const qint64 pressedAt = rig->clock.epochMs() - (sameNumber ? 5000 : 0);
-        QCOMPARE(sent.last().json().value("transaction_no").toString(), prefix + QString::number(pressedAt));
+        QVERIFY2(numberedFrom(sent.last().json().value("transaction_no").toString(), prefix, pressedAt),
+            qPrintable(sent.last().json().value("transaction_no").toString()));
         QCOMPARE(sent.last().json().value("payment_method").toString(), method);
         QCOMPARE(sent.last().json().value("order_ids").toArray(), QJsonArray({ 15, 11 }));
         // Never queued: these screens need the connection.

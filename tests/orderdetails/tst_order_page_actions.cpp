@@ -17,6 +17,7 @@
 #include "PrinterProvider.h"
 #include "PrintingRig.h"
 #include "ServiceRegistry.h"
+#include "TransactionNumbers.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -28,15 +29,6 @@
 #include <memory>
 
 namespace {
-// A transaction number of the prefix, given at the millisecond or after it
-// (one already given in that millisecond is not given again).
-bool numberedFrom(const QString& number, const QString& prefix, qint64 ms)
-{
-    bool digits = false;
-    const qint64 value = number.mid(prefix.size() + 1).toLongLong(&digits);
-    return number.startsWith(prefix + QLatin1Char('_')) && digits && value >= ms;
-}
-
 const qint64 kActionsOrderId = 71;
 
 // An unpaid takeaway order of a named customer, with the given keys laid
@@ -457,7 +449,7 @@ private slots:
         QCOMPARE(body.value("amount").toDouble(), amount);
         QCOMPARE(body.value("payment_method").toString(), method);
         QCOMPARE(body.value("payment_status").toString(), QStringLiteral("success"));
-        QVERIFY2(numberedFrom(body.value("transaction_no").toString(), method, ms),
+        QVERIFY2(numberedFrom(body.value("transaction_no").toString(), method + "_", ms),
             qPrintable(body.value("transaction_no").toString()));
         QVERIFY(!body.contains("payments"));
         QVERIFY(queued.isEmpty());
@@ -880,7 +872,7 @@ private slots:
         QCOMPARE(body.value("payment_method").toString(), method);
         QCOMPARE(body.value("amount").toDouble(), 450.5);
         const QString txn = body.value("transaction_no").toString();
-        QVERIFY2(numberedFrom(txn, "SPLIT", ms), qPrintable(txn));
+        QVERIFY2(numberedFrom(txn, "SPLIT_", ms), qPrintable(txn));
         const QJsonArray payments = body.value("payments").toArray();
         QCOMPARE(payments.size(), codes.size());
         for (int i = 0; i < codes.size(); ++i) {
@@ -946,7 +938,7 @@ private slots:
         QCOMPARE(record.value("payment_status").toString(), QStringLiteral("success"));
         QCOMPARE(record.value("payment_method").toString(), QStringLiteral("CARD"));
         QCOMPARE(record.value("amount").toString(), QStringLiteral("450.5"));
-        QVERIFY2(numberedFrom(record.value("transaction_no").toString(), "CARD", ms),
+        QVERIFY2(numberedFrom(record.value("transaction_no").toString(), "CARD_", ms),
             qPrintable(record.value("transaction_no").toString()));
         QCOMPARE(record.value("queued_at").toString(), DatabaseService::isoLocal(clock->now()));
     }

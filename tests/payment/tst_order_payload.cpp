@@ -3,6 +3,7 @@
 #include "BusinessDate.h"
 #include "OrderPayloadBuilder.h"
 #include "PaymentTestKit.h"
+#include "TransactionNumbers.h"
 
 namespace {
 // Every key a payload may carry, in the one order they are written in.
@@ -75,9 +76,8 @@ private slots:
         QCOMPARE(o.value("payment_status").toInt(), 5);
         QCOMPARE(o.value("pos_payment_method").toInt(), 1);
         QCOMPARE(o.value("pos_payment_note").toString(), "cash payment");
-        // The clock's millisecond, or past a number given in it before.
-        const QString number = o.value("transaction_no").toString();
-        QVERIFY2(number.startsWith("CASH_") && number.mid(5).toLongLong() >= f.clock.epochMs(), qPrintable(number));
+        QVERIFY2(numberedFrom(o.value("transaction_no").toString(), "CASH_", f.clock.epochMs()),
+            qPrintable(o.value("transaction_no").toString()));
         QVERIFY(!o.contains("order_id"));
         QCOMPARE(o.value("branch_id").toInt(), 3);
         QCOMPARE(o.value("device_id").toInt(), 9);
