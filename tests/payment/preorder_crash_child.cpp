@@ -18,8 +18,9 @@
 // composition root's rows for the cart, the staff session, checkout and
 // pre-orders, then a login whose cart restore brings back a cart cut short;
 // a restored cart is confirmed again, as a cashier would. With --recover it
-// goes online, pushes until nothing is pending and prints "CLEAN" (or
-// "PENDING <n>").
+// goes online, pushes until nothing is pending (no order to place, no
+// change queued, no collection the ledger holds as queued) and prints
+// "CLEAN" (or "PENDING <n>").
 #include "ApiService.h"
 #include "AppPaths.h"
 #include "CartController.h"
@@ -32,6 +33,7 @@
 #include "DotEnv.h"
 #include "LocalOrderResponseService.h"
 #include "LocalOrderService.h"
+#include "MoneyLedger.h"
 #include "NetworkChangeSource.h"
 #include "NetworkConnectivityService.h"
 #include "PaymentController.h"
@@ -158,7 +160,13 @@ QCoro::Task<int> pushWhatIsLeft(SyncService& sync, LocalOrderService& orders, Ap
         // too: the confirmed cart's create started a sync run that the
         // push above skips, and its post may not have reached the back
         // office when this run ends.
-        const qsizetype owed = notYetPlaced(orders) + queue._readAll().size();
+        // A collection of a pre-order only on this terminal ends in the
+        // ledger with the flush that sent it: none stays queued.
+        const QList<MoneyActEntry> local
+            = MoneyLedger(ServiceRegistry::instance().find<DatabaseService>()).forOrder(0, QStringLiteral("balance"));
+        const qsizetype stillQueued = std::count_if(local.cbegin(), local.cend(),
+            [](const MoneyActEntry& act) { return act.state == MoneyActState::Queued; });
+        const qsizetype owed = notYetPlaced(orders) + queue._readAll().size() + stillQueued;
         if (owed == 0) {
             out << "CLEAN" << Qt::endl;
             co_return 0;
