@@ -168,6 +168,28 @@ private slots:
         QCOMPARE(MoneyLedger(db.get()).find("CASH_7")->state, MoneyActState::Taken);
     }
 
+    // Another order's payment the back office took holds the number a new
+    // act would be sent under: sent, the back office would take it for the
+    // first. Nothing is sent, the press is told why, the act taken stays.
+    void aNumberHeldByAnotherActSendsNothing()
+    {
+        fake().on("POST", kPath, FakeResponse::json({ { "status", true } }));
+        MoneyActRequest other = MoneyActRecorder::payment(813, "99.0", "CASH", {}, [this] { return &api; });
+        other.makeKey = [] { return QStringLiteral("CASH_5"); };
+        QCOMPARE(record(std::move(other)).outcome, MoneyOutcome::Done);
+        MoneyActRequest press = payment("CASH");
+        press.makeKey = [] { return QStringLiteral("CASH_5"); }; // a number the caller keeps
+        const MoneyActEnd end = record(std::move(press));
+        QCOMPARE(end.outcome, MoneyOutcome::Refused);
+        QCOMPARE(end.message, QStringLiteral("Nothing was sent: its transaction number is already used by another payment"));
+        QCOMPARE(end.result.value("success"), QVariant(false));
+        QCOMPARE(fake().requestsTo(kPath).size(), 1);
+        const std::optional<MoneyActEntry> held = MoneyLedger(db.get()).find("CASH_5");
+        QCOMPARE(held->orderId, 813);
+        QCOMPARE(held->state, MoneyActState::Taken);
+        QVERIFY(queue().isEmpty());
+    }
+
     // An act that is not a payment: its own name, its own queue. Taken, its
     // copy leaves that queue; a retry of it unanswered is the same key.
     void anActOfItsOwnNameAndQueue()
