@@ -7,6 +7,7 @@
 #include "ContactController.h"
 #include "OrderDetailsRecords.h"
 #include "PaymentController.h"
+#include "QueuedChoice.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -23,6 +24,18 @@ PaymentScreenController::PaymentScreenController(CartController* cart, PaymentCo
 {
     if (m_cart)
         connect(m_cart, &CartController::cartChanged, this, &PaymentScreenController::cartChanged);
+}
+
+PaymentScreenController::~PaymentScreenController()
+{
+    // Nobody is left to answer: the press ends, nothing is sent.
+    if (m_busy && m_payment && m_payment->queuedChoice()->isOpen())
+        m_payment->queuedChoice()->answer(QStringLiteral("cancel"));
+}
+
+QObject* PaymentScreenController::queuedChoice() const
+{
+    return m_payment ? m_payment->queuedChoice() : nullptr;
 }
 
 QString PaymentScreenController::phoneError(const QString& phone)

@@ -40,9 +40,13 @@ class PaymentScreenController : public QObject {
     Q_PROPERTY(QString selectedType READ selectedType WRITE select NOTIFY selectionChanged)
     Q_PROPERTY(bool canOrder READ canOrder NOTIFY selectionChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY selectionChanged)
+    // The question a press here may ask (a payment of the order queued).
+    Q_PROPERTY(QObject* queuedChoice READ queuedChoice CONSTANT)
 public:
     PaymentScreenController(CartController* cart, PaymentController* payment,
         ContactController* contact, PaymentScreenPeers peers, QObject* parent = nullptr);
+    // A press still asking when the screen goes is answered "cancel".
+    ~PaymentScreenController() override;
 
     // Empty when the number is ten digits 0 to 9 and nothing else.
     static QString phoneError(const QString& phone);
@@ -59,6 +63,7 @@ public:
     void select(const QString& type);
     bool canOrder() const { return m_selectedType != QLatin1String("none") && !m_busy; }
     bool busy() const { return m_busy; }
+    QObject* queuedChoice() const;
 
     Q_INVOKABLE void orderNow();
     Q_INVOKABLE void backToCart() { route(QStringLiteral("/cart")); }

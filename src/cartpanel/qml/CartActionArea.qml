@@ -463,6 +463,7 @@ Item {
 
     QueuedChoicePopup {
         parent: Overlay.overlay
+        host: area
         choice: area.controller.queuedChoice
     }
 

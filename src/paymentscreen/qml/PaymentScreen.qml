@@ -350,4 +350,12 @@ Rectangle {
             }
         }
     }
+
+    // The payment's question, asked by a press of this screen; the cart
+    // panel beneath shows it only while it is the one on screen.
+    QueuedChoicePopup {
+        parent: Overlay.overlay
+        host: screen
+        choice: screen.controller.queuedChoice
+    }
 }

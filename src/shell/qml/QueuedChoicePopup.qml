@@ -6,16 +6,19 @@ import Brelvo.Shell
 // "Payment Queued": a payment of the order waits in the queue and the
 // cashier pressed another method. The screen that owns it sets the question
 // (open, text, withdrawLabel, answer()); closing it answers nothing.
+// Several screens show the one question of a controller: each shows it only
+// while its host is on screen, and a host hidden or gone ends the question.
 Popup {
     id: popup
     property var choice: null
+    property Item host: null
 
     objectName: "queuedChoice"
     anchors.centerIn: parent
     modal: true
     width: 420
     padding: 20
-    visible: popup.choice !== null && popup.choice.open
+    visible: popup.choice !== null && popup.choice.open && popup.host !== null && popup.host.visible
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: {
         if (popup.choice && popup.choice.open)
@@ -43,17 +46,30 @@ Popup {
             font.pixelSize: 14
             wrapMode: Text.Wrap
         }
-        Button {
+        // Drawn by the buttons themselves: the software renderer leaves the
+        // Material ones as bare words.
+        FilledButton {
             objectName: "queuedChoice:keep"
             width: parent.width
+            fill: "#FF6F00"
+            outlined: true
             text: "Keep Queued Payment"
             onClicked: popup.choice.answer("keep")
         }
-        Button {
+        FilledButton {
             objectName: "queuedChoice:withdraw"
             width: parent.width
+            fill: "#FF6F00"
             text: popup.choice ? popup.choice.withdrawLabel : ""
             onClicked: popup.choice.answer("withdraw")
+        }
+        FilledButton {
+            objectName: "queuedChoice:cancel"
+            width: parent.width
+            fill: TC.text2
+            outlined: true
+            text: "Cancel"
+            onClicked: popup.choice.answer("")
         }
     }
 }

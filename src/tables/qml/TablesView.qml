@@ -420,6 +420,7 @@ Rectangle {
 
     QueuedChoicePopup {
         parent: Overlay.overlay
+        host: floorView
         choice: floorView.controller.queuedChoice
     }
 
