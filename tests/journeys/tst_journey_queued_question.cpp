@@ -19,18 +19,18 @@ QList<RecordedRequest> paymentsSent(TerminalHarness& t)
     return t.backOffice().requestsTo(kPaymentUpdate);
 }
 
-// A dine-in KOT at T1 whose cash payment, marked on the floor while the
+// A dine-in KOT at the table whose cash payment, marked on the floor while the
 // back office drops the connection, waits in the queue; cash gets its
 // number. The back office answers again afterwards.
-bool queueCashAtTable(TerminalHarness& t, QString& cash)
+bool queueCashAtTable(TerminalHarness& t, const QString& table, QString& cash)
 {
     FakeResponse dropped;
     dropped.dropConnection = true;
-    if (!kotEspressoTo(t, QStringLiteral("pick-101"))
+    if (!kotEspressoTo(t, QStringLiteral("pick-") + table)
         || !t.openFromDrawer(QStringLiteral("Tables")) || !t.waitForRoute(QStringLiteral("/tables-list")))
         return false;
     t.backOffice().on("POST", kPaymentUpdate, dropped);
-    if (!t.click(QStringLiteral("markPaidButton"), QStringLiteral("table-101"))
+    if (!t.click(QStringLiteral("markPaidButton"), QStringLiteral("table-") + table)
         || !t.click(QStringLiteral("payOption_CASH"))
         || !t.waitFor([&] { return !paymentsSent(t).isEmpty(); }, QStringLiteral("the cash payment to be tried"))
         || !t.waitFor([&] { return !t.textsContaining(QStringLiteral("is queued")).isEmpty(); },
@@ -41,13 +41,13 @@ bool queueCashAtTable(TerminalHarness& t, QString& cash)
     return true;
 }
 
-// Table T1's order taken back into the cart.
-bool openTableInCart(TerminalHarness& t)
+// The table's order taken back into the cart.
+bool openTableInCart(TerminalHarness& t, const QString& table)
 {
     return t.waitForRoute(QStringLiteral("/tables-list"))
-        && t.waitFor([&] { return !t.textsIn(QStringLiteral("table-101")).join('|').contains(QStringLiteral("Available")); },
-            QStringLiteral("T1 to show its order again"))
-        && t.click(QStringLiteral("tableCardMouse"), QStringLiteral("table-101")) && t.waitForRoute(QStringLiteral("/menu"))
+        && t.waitFor([&] { return !t.textsIn(QStringLiteral("table-") + table).join('|').contains(QStringLiteral("Available")); },
+            QStringLiteral("the table to show its order again"))
+        && t.click(QStringLiteral("tableCardMouse"), QStringLiteral("table-") + table) && t.waitForRoute(QStringLiteral("/menu"))
         && t.waitForItem(QStringLiteral("paymentCard_card"));
 }
 
@@ -58,11 +58,11 @@ bool payByCardInCart(TerminalHarness& t)
         && t.click(t.find(QStringLiteral("runningBillButton")) ? QStringLiteral("runningBillButton") : QStringLiteral("billButton"));
 }
 
-// The payment screen over the cart of T1's order, with the customer's
+// The payment screen over the cart of the table's order, with the customer's
 // number typed and Card chosen.
-bool cardOnPaymentScreen(TerminalHarness& t)
+bool cardOnPaymentScreen(TerminalHarness& t, const QString& table)
 {
-    if (!openTableInCart(t))
+    if (!openTableInCart(t, table))
         return false;
     // No screen opens the payment page by name; it is a route all the same.
     ServiceRegistry::instance().find<AppNavigator>()->push(QStringLiteral("/payment"));
@@ -72,16 +72,16 @@ bool cardOnPaymentScreen(TerminalHarness& t)
 }
 
 // The second press, by Card, on the screen named.
-bool pressCard(TerminalHarness& t, const QString& screen)
+bool pressCard(TerminalHarness& t, const QString& screen, const QString& table)
 {
     if (screen == QLatin1String("floor"))
-        return t.waitFor([&] { return !t.textsIn(QStringLiteral("table-101")).join('|').contains(QStringLiteral("Available")); },
-                   QStringLiteral("T1 to show its order again"))
-            && t.click(QStringLiteral("markPaidButton"), QStringLiteral("table-101"))
+        return t.waitFor([&] { return !t.textsIn(QStringLiteral("table-") + table).join('|').contains(QStringLiteral("Available")); },
+                   QStringLiteral("the table to show its order again"))
+            && t.click(QStringLiteral("markPaidButton"), QStringLiteral("table-") + table)
             && t.click(QStringLiteral("payOption_CARD"));
     if (screen == QLatin1String("cart"))
-        return openTableInCart(t) && payByCardInCart(t);
-    return cardOnPaymentScreen(t);
+        return openTableInCart(t, table) && payByCardInCart(t);
+    return cardOnPaymentScreen(t, table);
 }
 
 // The question on screen, once: no second popup from a screen beneath.
@@ -93,10 +93,17 @@ bool questionShown(TerminalHarness& t)
 }
 
 // The selling screen for the next order, from wherever the answer left the
-// cashier.
+// cashier: the order success screen's Close, else the route itself.
 bool leaveFor(TerminalHarness& t, const QString& route)
 {
-    ServiceRegistry::instance().find<AppNavigator>()->replaceAll(route);
+    if (t.route() == QLatin1String("/orderSuccess")) {
+        if (!t.click(QStringLiteral("closeButton"), QStringLiteral("orderSuccessScreen")))
+            return false;
+        if (!t.waitFor([&] { return t.route() != QLatin1String("/orderSuccess"); }, QStringLiteral("the success screen to close")))
+            return false;
+    }
+    if (t.route() != route)
+        ServiceRegistry::instance().find<AppNavigator>()->replaceAll(route);
     return t.waitForRoute(route) && t.waitForItem(QStringLiteral("menuScreen"));
 }
 
@@ -111,7 +118,7 @@ bool questionGone(TerminalHarness& t)
 // Card on the floor, in the cart of the table's order and on the payment
 // screen: the question shows once where the press was, and its answer is
 // what the back office receives. One terminal runs every row, each on a
-// new order at T1.
+// new order at a table of its own.
 class TestJourneyQueuedQuestion : public QObject {
     Q_OBJECT
     std::unique_ptr<TerminalHarness> terminal;
@@ -142,28 +149,30 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("table"); // a free table of the demo floor for each row
         // Where the cashier is after the answer, and what the screen says.
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("shows");
-        QTest::newRow("floor, kept") << "floor" << "keep" << "/tables-list" << "Payment recorded for T1";
-        QTest::newRow("cart, withdrawn") << "cart" << "withdraw" << "/menu" << "Cart is empty";
+        QTest::newRow("floor, kept") << "floor" << "keep" << "101" << "/tables-list" << "Payment recorded for T1";
+        QTest::newRow("cart, withdrawn") << "cart" << "withdraw" << "201" << "/menu" << "Cart is empty";
         QTest::newRow("payment screen, kept")
-            << "payment" << "keep" << "/orderSuccess" << "Cash payment completed successfully!";
+            << "payment" << "keep" << "203" << "/orderSuccess" << "Cash payment completed successfully!";
         QTest::newRow("payment screen, withdrawn")
-            << "payment" << "withdraw" << "/orderSuccess" << "Card payment completed successfully!";
+            << "payment" << "withdraw" << "204" << "/orderSuccess" << "Card payment completed successfully!";
     }
     void secondPressAsks()
     {
         QFETCH(QString, screen);
         QFETCH(QString, answer);
+        QFETCH(QString, table);
         QFETCH(QString, after);
         QFETCH(QString, shows);
         TerminalHarness& t = *terminal;
         const qsizetype before = paymentsSent(t).size();
         QString cash;
-        JOURNEY(t, queueCashAtTable(t, cash));
+        JOURNEY(t, queueCashAtTable(t, table, cash));
         QVERIFY(cash.startsWith(QStringLiteral("CASH_")));
-        JOURNEY(t, pressCard(t, screen));
+        JOURNEY(t, pressCard(t, screen, table));
         JOURNEY(t, questionShown(t));
         grabBothThemes(QStringLiteral("queued-choice-") + screen);
         // Nothing is sent while the question waits.
@@ -201,8 +210,9 @@ private slots:
     {
         TerminalHarness& t = *terminal;
         QString cash;
-        JOURNEY(t, queueCashAtTable(t, cash));
-        JOURNEY(t, pressCard(t, QStringLiteral("payment")));
+        // T1, freed again by the floor's row.
+        JOURNEY(t, queueCashAtTable(t, QStringLiteral("101"), cash));
+        JOURNEY(t, pressCard(t, QStringLiteral("payment"), QStringLiteral("101")));
         JOURNEY(t, questionShown(t));
         const qsizetype asked = paymentsSent(t).size();
         JOURNEY(t, t.click(QStringLiteral("queuedChoice:cancel")));
@@ -220,7 +230,7 @@ private slots:
         JOURNEY(t, questionGone(t));
         JOURNEY(t, payByCardInCart(t));
         JOURNEY(t, questionShown(t));
-        JOURNEY(t, t.press(Qt::Key_Escape));
+        JOURNEY(t, t.click(QStringLiteral("queuedChoice:cancel")));
         JOURNEY(t, questionGone(t));
         QCOMPARE(paymentsSent(t).size(), asked);
         QVERIFY2(t.qmlWarnings().isEmpty(), qPrintable(t.qmlWarnings().join(QLatin1Char('\n'))));
