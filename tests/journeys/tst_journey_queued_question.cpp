@@ -4,9 +4,12 @@
 #include "TerminalHarness.h"
 #include "ThemeController.h"
 
+#include <QColor>
 #include <QJsonObject>
+#include <QQmlProperty>
 #include <QList>
 #include <QQuickItem>
+#include <QStringList>
 #include <QtTest>
 
 #include <memory>
@@ -84,12 +87,33 @@ bool pressCard(TerminalHarness& t, const QString& screen, const QString& table)
     return cardOnPaymentScreen(t, table);
 }
 
-// The question on screen, once: no second popup from a screen beneath.
+// Whether each answer's button draws its own frame: a background through a
+// layer effect (the Material one) is left undrawn by the software
+// renderer, and the button reads as a bare word.
+QStringList unframedButtons(TerminalHarness& t)
+{
+    QStringList unframed;
+    for (const char* answer : { "keep", "withdraw", "cancel" }) {
+        const QString name = QStringLiteral("queuedChoice:") + QLatin1String(answer);
+        QQuickItem* button = t.find(name);
+        QQuickItem* frame = button ? button->property("background").value<QQuickItem*>() : nullptr;
+        const bool drawn = frame && !QQmlProperty(frame, QStringLiteral("layer.enabled")).read().toBool()
+            && (QQmlProperty(frame, QStringLiteral("color")).read().value<QColor>().alpha() > 0
+                || QQmlProperty(frame, QStringLiteral("border.width")).read().toDouble() > 0);
+        if (!drawn)
+            unframed << name;
+    }
+    return unframed;
+}
+
+// The question on screen, once (no second popup from a screen beneath),
+// each of its buttons framed.
 bool questionShown(TerminalHarness& t)
 {
     return t.waitForItem(QStringLiteral("queuedChoice:keep")) && t.waitForText(QStringLiteral("Withdraw and Pay by Card"))
         && t.waitFor([&] { return t.objectNames(QStringLiteral("queuedChoice:keep")).size() == 1; },
-            QStringLiteral("one question on screen, not %1").arg(t.objectNames(QStringLiteral("queuedChoice:keep")).size()));
+            QStringLiteral("one question on screen"))
+        && t.waitFor([&] { return unframedButtons(t).isEmpty(); }, QStringLiteral("every answer's button framed"));
 }
 
 // The selling screen for the next order, from wherever the answer left the
