@@ -186,6 +186,21 @@ QString otherMethodOf(const QString& act)
     return act == QLatin1String("mark as paid") ? QStringLiteral("online") : QStringLiteral("card");
 }
 
+// The fake back office over a manual clock, stopped when the row ends.
+struct OfficeOnClock {
+    BackOfficeRig rig;
+    ManualClock clock { QDateTime(QDate(2026, 3, 1), QTime(12, 0)) };
+
+    bool start()
+    {
+        if (!rig.start(QStringLiteral("k")))
+            return false;
+        Clock::setInstance(&clock);
+        return true;
+    }
+    ~OfficeOnClock() { rig.stop(); }
+};
+
 } // namespace
 
 class TestMoneyActs : public QObject {
@@ -411,11 +426,9 @@ private slots:
         QFETCH(QString, told);
         QFETCH(QString, passes);
         QFETCH(QString, page);
-        BackOfficeRig rig;
-        QVERIFY(rig.start(QStringLiteral("k")));
-        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
-        Clock::setInstance(&clock);
-        const auto restoring = qScopeGuard([&rig] { rig.stop(); });
+        OfficeOnClock on;
+        QVERIFY(on.start());
+        auto& [rig, clock] = on;
         QObject host; // the pre-order queue tells what it dropped where a screen shows notices
         AppSnackbar::instance().setMessengerHost(&host);
         const auto unhosting = qScopeGuard([] { AppSnackbar::instance().setMessengerHost(nullptr); });
@@ -543,11 +556,9 @@ private slots:
         QFETCH(int, queued);
         QFETCH(QStringList, told);
         QFETCH(int, saved);
-        BackOfficeRig rig;
-        QVERIFY(rig.start(QStringLiteral("k")));
-        ManualClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
-        Clock::setInstance(&clock);
-        const auto restoring = qScopeGuard([&rig] { rig.stop(); });
+        OfficeOnClock on;
+        QVERIFY(on.start());
+        auto& [rig, clock] = on;
         MoneyOffice office(*rig.fake, act);
         auto terminal = std::make_unique<MoneyActsTerminal>(act);
         QVERIFY(terminal->ready());
