@@ -1,4 +1,5 @@
 #include "AppNavigator.h"
+#include "AppSnackbar.h"
 #include "FloorSteps.h"
 #include "ServiceRegistry.h"
 #include "TerminalHarness.h"
@@ -193,6 +194,14 @@ private slots:
         QFETCH(QString, shows);
         TerminalHarness& t = *terminal;
         const qsizetype before = paymentsSent(t).size();
+        // A notice stays its two seconds of wall time, which a loaded
+        // machine can spend before the next screen is up: kept as told.
+        QStringList told;
+        QObject listening;
+        connect(&AppSnackbar::instance(), &AppSnackbar::noticeChanged, &listening, [&told] {
+            if (AppSnackbar::instance().showing())
+                told << AppSnackbar::instance().message();
+        });
         QString cash;
         JOURNEY(t, queueCashAtTable(t, table, cash));
         QVERIFY(cash.startsWith(QStringLiteral("CASH_")));
@@ -221,7 +230,8 @@ private slots:
             QCOMPARE(sent.json().value(QStringLiteral("payment_method")).toString(), QStringLiteral("CASH"));
             QCOMPARE(sent.json().value(QStringLiteral("transaction_no")).toString(), cash);
         }
-        JOURNEY(t, t.waitFor([&] { return !t.textsContaining(shows).isEmpty(); }, QStringLiteral("\"%1\" to show").arg(shows)));
+        JOURNEY(t, t.waitFor([&] { return told.join(QLatin1Char('\n')).contains(shows) || !t.textsContaining(shows).isEmpty(); },
+                       QStringLiteral("\"%1\" to show").arg(shows)));
         JOURNEY(t, leaveFor(t, QStringLiteral("/menu")));
         QVERIFY2(t.qmlWarnings().isEmpty(), qPrintable(t.qmlWarnings().join(QLatin1Char('\n'))));
     }
