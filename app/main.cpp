@@ -1,6 +1,7 @@
 #include "AllocatorTuning.h"
 #include "AppPaths.h"
 #include "AppStartup.h"
+#include "Crypto.h"
 #include "CustomerDisplayApp.h"
 #include "FontFallbacks.h"
 #include "RendererChoice.h"
@@ -50,6 +51,7 @@ private:
 int main(int argc, char* argv[])
 {
     AllocatorTuning::keepFramesSteady();
+    Crypto::keepStateUntilExit();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -1,5 +1,7 @@
 #include "TestGroup.h"
 
+#include "Crypto.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,6 +28,8 @@ bool TestGroup::add(const char* className, Runner runner)
 
 int TestGroup::run(int argc, char* argv[])
 {
+    // As the terminal's main does: a test's broker connect may outlive it.
+    Crypto::keepStateUntilExit();
     const auto& runners = testGroupRunners();
     const auto found = argc > 1 ? runners.find(argv[1]) : runners.end();
     if (found == runners.end()) {

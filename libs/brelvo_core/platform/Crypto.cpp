@@ -1,6 +1,7 @@
 #include "Crypto.h"
 
 #include <QRandomGenerator>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <memory>
@@ -77,4 +78,9 @@ std::optional<QByteArray> Crypto::open(const QByteArray& key, const QByteArray& 
         != 1)
         return std::nullopt;
     return out;
+}
+
+void Crypto::keepStateUntilExit()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
 }

@@ -11,4 +11,9 @@ QByteArray randomBytes(int count);
 QByteArray seal(const QByteArray& key, const QByteArray& plaintext);
 // Opens what seal() produced; nothing when the key is wrong or the data was altered.
 std::optional<QByteArray> open(const QByteArray& key, const QByteArray& sealed);
+// Leaves OpenSSL's state to the process's end: a thread of ours (a broker
+// connect loading its certificates) may still be inside OpenSSL at exit,
+// and OpenSSL's own exit handler would free that state under it. Called
+// first thing in main, before anything uses OpenSSL.
+void keepStateUntilExit();
 }
