@@ -174,6 +174,14 @@ QCoro::Task<Outcome> CartActionsController::pay(QString method, bool split)
                 co_return Outcome::Failed;
         }
         if (gateway) {
+            // A payment of the bound order waiting in the queue is kept or
+            // withdrawn first: a link beside it would collect the order twice.
+            auto settling = m_payment->settleQueuedBeforeOnline();
+            const std::optional<Outcome> ended = co_await std::move(settling);
+            if (!self)
+                co_return Outcome::Failed;
+            if (ended)
+                co_return *ended;
             auto collecting = collectOnlineThroughGateway();
             co_return co_await std::move(collecting);
         }

@@ -61,19 +61,12 @@ QCoro::Task<PaymentController::Outcome> PaymentController::handleOnlinePayment()
         // A bound order whose payment waits in the queue: the cashier keeps
         // that one (sent as it was queued, nothing saved for the sync engine)
         // or withdraws it; an online payment beside it would pay the order twice.
-        if (table.hasServerOrder() && table.statusCode != OrderStatus::Draft) {
-            const qint64 boundId = table.orderId.trimmed().toLongLong();
-            auto asking = m_queuedChoice->ask(boundId, OrderPayloadBuilder::totalText(computeFinalTotal()),
-                QStringLiteral("ONLINE"), false, QStringLiteral("online"));
-            const QString choice = co_await std::move(asking);
-            if (!self || choice == QLatin1String("cancel"))
-                co_return Outcome::Refused;
-            if (choice == QLatin1String("keep")) {
-                auto paying = payBoundOrder(true, boundId, choice);
-                const Outcome outcome = co_await std::move(paying);
-                co_return outcome;
-            }
-        }
+        auto asking = askQueuedBeforeOnline(table);
+        const std::optional<Outcome> ended = co_await std::move(asking);
+        if (!self)
+            co_return Outcome::Failed;
+        if (ended)
+            co_return *ended;
         clearOrderIds();
         setSelectedPaymentMethod(QStringLiteral("online"));
         const bool offline = m_services.isOffline && m_services.isOffline();
@@ -183,6 +176,34 @@ QCoro::Task<bool> PaymentController::gatewayCollectionAvailable()
     const QJsonObject options = answer->data->toObject();
     co_return options.value(QStringLiteral("upi_qr")).toBool()
         || options.value(QStringLiteral("payment_link")).toBool();
+}
+
+QCoro::Task<std::optional<PaymentController::Outcome>> PaymentController::settleQueuedBeforeOnline()
+{
+    const std::shared_ptr<void> running = startPayment(QStringLiteral("online payment"));
+    if (!running)
+        co_return Outcome::Refused;
+    auto asking = askQueuedBeforeOnline(m_services.context->tableBinding());
+    const std::optional<Outcome> ended = co_await std::move(asking);
+    co_return ended;
+}
+
+QCoro::Task<std::optional<PaymentController::Outcome>> PaymentController::askQueuedBeforeOnline(TableBinding table)
+{
+    if (!table.hasServerOrder() || table.statusCode == OrderStatus::Draft)
+        co_return std::nullopt;
+    QPointer<PaymentController> self(this);
+    const qint64 boundId = table.orderId.trimmed().toLongLong();
+    auto asking = m_queuedChoice->ask(boundId, OrderPayloadBuilder::totalText(computeFinalTotal()),
+        QStringLiteral("ONLINE"), false, QStringLiteral("online"));
+    const QString choice = co_await std::move(asking);
+    if (!self || choice == QLatin1String("cancel"))
+        co_return Outcome::Refused;
+    if (choice != QLatin1String("keep"))
+        co_return std::nullopt;
+    auto paying = payBoundOrder(true, boundId, choice);
+    const Outcome outcome = co_await std::move(paying);
+    co_return outcome;
 }
 
 QCoro::Task<std::optional<QJsonObject>> PaymentController::fetchPlacedOrderForCollection()

@@ -32,6 +32,7 @@ class OfflineSaveQueue;
 class OfflineTokens;
 class OrderSyncPump;
 class Preferences;
+struct TableBinding;
 struct Product;
 
 // The one checkout controller: turns the cart into the order payload,
@@ -243,6 +244,11 @@ public:
     QCoro::Task<Outcome> handleOnlinePayment();
     // The back office offers UPI QR or payment links (4 s limit).
     QCoro::Task<bool> gatewayCollectionAvailable();
+    // Before the gateway collects the bound order: a payment of it queued
+    // under another method is kept (sent as it was queued, and the press
+    // ends with its outcome) or withdrawn (nothing: the collection goes on);
+    // a cancelled question ends the press Refused.
+    QCoro::Task<std::optional<Outcome>> settleQueuedBeforeOnline();
     QCoro::Task<std::optional<QJsonObject>> fetchPlacedOrderForCollection();
     // Done when the back office took it, Queued when it waits in the local
     // queue (not paid yet), else how it failed.
@@ -282,6 +288,8 @@ private:
     // answered: the cashier's answer to the queued payment's question, when
     // it was asked before; empty asks.
     QCoro::Task<Outcome> payBoundOrder(bool cash, qint64 orderId, QString answered = {});
+    // The question of settleQueuedBeforeOnline() inside a running payment.
+    QCoro::Task<std::optional<Outcome>> askQueuedBeforeOnline(TableBinding table);
     QCoro::Task<Outcome> payBoundDraft(bool cash, qint64 orderId);
     // The cart's new lines sent to the bound order first; false (and the
     // error shown) when they could not be added.

@@ -8,6 +8,7 @@
 
 #include "ApiService.h"
 #include "AppSnackbar.h"
+#include "CartActionsController.h"
 #include "CoreWiring.h"
 #include "CustomerDuesController.h"
 #include "DatabaseService.h"
@@ -99,7 +100,9 @@ public:
     }
     ~MoneyActsTerminal()
     {
+        m_gatewayTask.reset();
         m_checkoutTask.reset();
+        m_cartActions.reset();
         m_dues.reset();
         m_tab.reset();
         m_preOrders.reset();
@@ -157,6 +160,21 @@ public:
             };
             s.store = [database] { return database; };
             m_checkout = std::make_unique<PaymentController>(std::move(s));
+            // The cart panel's Online press where a gateway can collect, its
+            // neighbours as the composition root wires them.
+            PaymentController* checkout = m_checkout.get();
+            CartActionPeers peers;
+            peers.payDue = [checkout] { return checkout->handleDueBill(); };
+            peers.payOnline = [checkout] { return checkout->handleOnlinePayment(); };
+            peers.gatewayCollectionAvailable = [checkout] { return checkout->gatewayCollectionAvailable(); };
+            peers.fetchPlacedOrderForCollection = [checkout] { return checkout->fetchPlacedOrderForCollection(); };
+            peers.markOrderPaidOnlineManually = [checkout](qint64 orderId, QString amount) {
+                return checkout->markOrderPaidOnlineManually(orderId, std::move(amount));
+            };
+            peers.markPlacedOrderPaid = [checkout] { checkout->markPlacedOrderPaid(); };
+            peers.clearAllData = []() -> QCoro::Task<> { co_return; };
+            m_cartActions = std::make_unique<CartActionsController>(
+                nullptr, checkout, m_api, nullptr, std::move(peers), OrderPrintServices {});
         } else {
             const QVariantMap route = OrdersRoutes::orderDetailsProperties({});
             m_page = route.value(QStringLiteral("page")).value<OrderDetailsPage*>();
@@ -180,7 +198,8 @@ public:
     }
 
     // The cashier's press by a method ("cash", "card", "online"); the
-    // mark-as-paid act's "online" is the payment link's "mark as paid".
+    // mark-as-paid act's "online" is the payment link's "mark as paid", the
+    // bound order's "gateway" the cart panel's Online where a gateway collects.
     // The press runs on; pressing() says when it has ended.
     void press(const QString& method)
     {
@@ -213,7 +232,10 @@ public:
             m_checkout->setConfirmedSplitLines(split
                     ? QList<SplitPaymentLine> { { QStringLiteral("cash"), 250.5 }, { QStringLiteral("card"), 200 } }
                     : QList<SplitPaymentLine> {});
-            if (method == QLatin1String("card"))
+            if (method == QLatin1String("gateway")) {
+                m_cartActions->tapCard(QStringLiteral("online"));
+                m_gatewayTask.emplace(m_cartActions->doPaymentAndPrint(QStringLiteral("none")));
+            } else if (method == QLatin1String("card"))
                 m_checkoutTask.emplace(m_checkout->handleCardPayment());
             else if (method == QLatin1String("online"))
                 m_checkoutTask.emplace(m_checkout->handleOnlinePayment());
@@ -260,7 +282,17 @@ public:
             return m_tab->busy();
         if (m_dues)
             return !m_dues->markingIds().isEmpty();
-        return m_checkoutTask && !m_checkoutTask->isReady();
+        return (m_checkoutTask && !m_checkoutTask->isReady()) || (m_gatewayTask && !m_gatewayTask->isReady());
+    }
+    // The cart panel's payment link, once it has its link, is kept as due
+    // (the customer did not pay by it); whether one was open.
+    bool closeLink()
+    {
+        PaymentLinkController* link = m_cartActions ? m_cartActions->linkDialog() : nullptr;
+        if (!link || !m_cartActions->linkOpen() || link->loading())
+            return false;
+        link->keepAsDue();
+        return true;
     }
     // The orders the checkout saved for the sync engine to send.
     int savedOrders() const
@@ -274,7 +306,7 @@ public:
     bool resting() const
     {
         if (m_checkout)
-            return !m_checkout->paymentRunning();
+            return !m_checkout->paymentRunning() && m_cartActions->busyMode().isEmpty() && !m_cartActions->linkOpen();
         return !pressing();
     }
 
@@ -389,4 +421,6 @@ private:
     std::unique_ptr<Preferences> m_checkoutPreferences;
     std::unique_ptr<PaymentController> m_checkout;
     std::optional<QCoro::Task<PaymentController::Outcome>> m_checkoutTask;
+    std::unique_ptr<CartActionsController> m_cartActions;
+    std::optional<QCoro::Task<bool>> m_gatewayTask;
 };

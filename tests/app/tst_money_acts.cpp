@@ -233,6 +233,7 @@ class TestMoneyActs : public QObject {
         for (int turn = 0; turn < 2000 && terminal.pressing(); ++turn) {
             if (terminal.asking())
                 terminal.answer(answer);
+            terminal.closeLink();
             QTest::qWait(5);
             if (turn % 20 == 19)
                 clock.advance(OrderPaymentSection::dialogCloseMs);
@@ -546,6 +547,18 @@ private slots:
                                                 << 0 << QStringList { cashDone } << 0;
         QTest::newRow("checkout, online, cancelled")
             << "bound order" << "online" << "cancel" << QStringList {} << 1 << QStringList {} << 0;
+        // The cart panel's Online where a gateway collects: withdrawn, the
+        // link opens as with nothing queued (and is kept as due here).
+        const QString keptAsDue = QStringLiteral(" / Order saved as unpaid. Collect the payment later from Orders.");
+        QTest::newRow("cart panel, gateway, withdrawn")
+            << "bound order" << "gateway" << "withdraw" << QStringList {} << 0 << QStringList { withdrawn, keptAsDue } << 0;
+        // Kept, the panel confirms the order on its own sheet, not by a notice.
+        QTest::newRow("cart panel, gateway, kept") << "bound order" << "gateway" << "keep" << QStringList { "first CASH" }
+                                                   << 0 << QStringList {} << 0;
+        QTest::newRow("cart panel, gateway, cancelled")
+            << "bound order" << "gateway" << "cancel" << QStringList {} << 1 << QStringList {} << 0;
+        QTest::newRow("cart panel, gateway, dismissed")
+            << "bound order" << "gateway" << "" << QStringList {} << 1 << QStringList {} << 0;
     }
     void anotherMethodWhileQueued()
     {
@@ -560,6 +573,13 @@ private slots:
         QVERIFY(on.start());
         auto& [rig, clock] = on;
         MoneyOffice office(*rig.fake, act);
+        if (method == QLatin1String("gateway")) {
+            rig.fake->on("GET", "/waiter/payment/options",
+                FakeResponse::json(QJsonObject { { "success", true }, { "payment_link", true } }));
+            rig.fake->on("POST", QStringLiteral("/waiter/payment/link/%1").arg(moneyacts::kOrderId),
+                FakeResponse::json(
+                    QJsonObject { { "success", true }, { "link", QJsonObject { { "short_url", "https://rzp.io/i/x" } } } }));
+        }
         auto terminal = std::make_unique<MoneyActsTerminal>(act);
         QVERIFY(terminal->ready());
         QCoro::waitFor(terminal->open());
