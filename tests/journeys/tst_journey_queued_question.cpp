@@ -109,9 +109,9 @@ QStringList unframedButtons(TerminalHarness& t)
 
 // The question on screen, once (no second popup from a screen beneath),
 // each of its buttons framed.
-bool questionShown(TerminalHarness& t)
+bool questionShown(TerminalHarness& t, const QString& withdraw = QStringLiteral("Withdraw and Pay by Card"))
 {
-    return t.waitForItem(QStringLiteral("queuedChoice:keep")) && t.waitForText(QStringLiteral("Withdraw and Pay by Card"))
+    return t.waitForItem(QStringLiteral("queuedChoice:keep")) && t.waitForText(withdraw)
         && t.waitFor([&] { return t.objectNames(QStringLiteral("queuedChoice:keep")).size() == 1; },
             QStringLiteral("one question on screen"))
         && t.waitFor([&] { return unframedButtons(t).isEmpty(); }, QStringLiteral("every answer's button framed"));
@@ -232,6 +232,41 @@ private slots:
         }
         JOURNEY(t, t.waitFor([&] { return told.join(QLatin1Char('\n')).contains(shows) || !t.textsContaining(shows).isEmpty(); },
                        QStringLiteral("\"%1\" to show").arg(shows)));
+        JOURNEY(t, leaveFor(t, QStringLiteral("/menu")));
+        QVERIFY2(t.qmlWarnings().isEmpty(), qPrintable(t.qmlWarnings().join(QLatin1Char('\n'))));
+    }
+
+    // Online in the cart where the gateway collects: the question comes
+    // before any link; withdrawn, the link opens and the queued cash is not
+    // sent beside it.
+    void gatewayOnlineAsksBeforeTheLink()
+    {
+        TerminalHarness& t = *terminal;
+        QString cash;
+        // Terrace 4, freed again by the payment screen's withdrawn row.
+        JOURNEY(t, queueCashAtTable(t, QStringLiteral("204"), cash));
+        JOURNEY(t, openTableInCart(t, QStringLiteral("204")));
+        JOURNEY(t, t.click(QStringLiteral("paymentCard_online")));
+        JOURNEY(t, t.click(t.find(QStringLiteral("runningBillButton")) ? QStringLiteral("runningBillButton")
+                                                                         : QStringLiteral("billButton")));
+        JOURNEY(t, questionShown(t, QStringLiteral("Withdraw and Pay by Online")));
+        QVERIFY(!t.find(QStringLiteral("paymentLinkDialog")));
+        const qsizetype asked = paymentsSent(t).size();
+        // Kept as told: the notice's wall time can pass before it is looked for.
+        QStringList told;
+        QObject listening;
+        connect(&AppSnackbar::instance(), &AppSnackbar::noticeChanged, &listening, [&told] {
+            if (AppSnackbar::instance().showing())
+                told << AppSnackbar::instance().title();
+        });
+        JOURNEY(t, t.click(QStringLiteral("queuedChoice:withdraw")));
+        JOURNEY(t, questionGone(t));
+        JOURNEY(t, t.waitFor([&] { return told.contains(QStringLiteral("Payment withdrawn")); },
+                       QStringLiteral("the withdrawal to be told")));
+        JOURNEY(t, t.waitForItem(QStringLiteral("linkKeepDue")));
+        JOURNEY(t, t.click(QStringLiteral("linkKeepDue")));
+        JOURNEY(t, t.waitFor([&] { return !t.find(QStringLiteral("paymentLinkDialog")); }, QStringLiteral("the link to close")));
+        QCOMPARE(paymentsSent(t).size(), asked);
         JOURNEY(t, leaveFor(t, QStringLiteral("/menu")));
         QVERIFY2(t.qmlWarnings().isEmpty(), qPrintable(t.qmlWarnings().join(QLatin1Char('\n'))));
     }
