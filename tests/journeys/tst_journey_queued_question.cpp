@@ -16,6 +16,25 @@
 #include <memory>
 
 namespace {
+// The notices told from its making on, titles and texts: a notice stays two
+// seconds of wall time, which a loaded machine can spend before it is
+// looked for.
+class ToldNotices : public QObject {
+public:
+    ToldNotices()
+    {
+        connect(&AppSnackbar::instance(), &AppSnackbar::noticeChanged, this, [this] {
+            const AppSnackbar& notice = AppSnackbar::instance();
+            if (notice.showing())
+                m_told << notice.title() << notice.message();
+        });
+    }
+    bool contains(const QString& text) const { return m_told.join(QLatin1Char('\n')).contains(text); }
+
+private:
+    QStringList m_told;
+};
+
 const QString kPaymentUpdate = QStringLiteral("/frontend/customer/order/payment-update");
 
 QList<RecordedRequest> paymentsSent(TerminalHarness& t)
@@ -194,14 +213,7 @@ private slots:
         QFETCH(QString, shows);
         TerminalHarness& t = *terminal;
         const qsizetype before = paymentsSent(t).size();
-        // A notice stays its two seconds of wall time, which a loaded
-        // machine can spend before the next screen is up: kept as told.
-        QStringList told;
-        QObject listening;
-        connect(&AppSnackbar::instance(), &AppSnackbar::noticeChanged, &listening, [&told] {
-            if (AppSnackbar::instance().showing())
-                told << AppSnackbar::instance().message();
-        });
+        const ToldNotices told;
         QString cash;
         JOURNEY(t, queueCashAtTable(t, table, cash));
         QVERIFY(cash.startsWith(QStringLiteral("CASH_")));
@@ -230,7 +242,7 @@ private slots:
             QCOMPARE(sent.json().value(QStringLiteral("payment_method")).toString(), QStringLiteral("CASH"));
             QCOMPARE(sent.json().value(QStringLiteral("transaction_no")).toString(), cash);
         }
-        JOURNEY(t, t.waitFor([&] { return told.join(QLatin1Char('\n')).contains(shows) || !t.textsContaining(shows).isEmpty(); },
+        JOURNEY(t, t.waitFor([&] { return told.contains(shows) || !t.textsContaining(shows).isEmpty(); },
                        QStringLiteral("\"%1\" to show").arg(shows)));
         JOURNEY(t, leaveFor(t, QStringLiteral("/menu")));
         QVERIFY2(t.qmlWarnings().isEmpty(), qPrintable(t.qmlWarnings().join(QLatin1Char('\n'))));
@@ -252,13 +264,7 @@ private slots:
         JOURNEY(t, questionShown(t, QStringLiteral("Withdraw and Pay by Online")));
         QVERIFY(!t.find(QStringLiteral("paymentLinkDialog")));
         const qsizetype asked = paymentsSent(t).size();
-        // Kept as told: the notice's wall time can pass before it is looked for.
-        QStringList told;
-        QObject listening;
-        connect(&AppSnackbar::instance(), &AppSnackbar::noticeChanged, &listening, [&told] {
-            if (AppSnackbar::instance().showing())
-                told << AppSnackbar::instance().title();
-        });
+        const ToldNotices told;
         JOURNEY(t, t.click(QStringLiteral("queuedChoice:withdraw")));
         JOURNEY(t, questionGone(t));
         JOURNEY(t, t.waitFor([&] { return told.contains(QStringLiteral("Payment withdrawn")); },
