@@ -35,6 +35,10 @@ inline const QString kQueued = QStringLiteral("queued");
 // The key of a result map that holds the HTTP status of a readable answer
 // that said no.
 inline const QString kHttpStatus = QStringLiteral("httpStatus");
+// What a screen says of a payment whose answer never came: a plain "try
+// again" would invite a second collection.
+inline const QString kMayHaveBeenRecorded
+    = QStringLiteral("The payment may have been recorded. Check the order before collecting again.");
 
 MoneyOutcome outcomeOf(const ApiResponse& response);
 // Where the act stands in the ledger after the outcome.

@@ -12,6 +12,7 @@
 
 namespace {
 constexpr qint64 kNoticeMs = 3000;
+const QString kNotRecorded = QStringLiteral("Failed to update payment status");
 }
 
 QString DuesPayment::actOf(qint64 customerId, QList<qint64> orderIds, const QString& amount)
@@ -55,17 +56,17 @@ void DuesPayment::tellNotTaken(const MoneyActEnd& end)
 {
     if (end.outcome == MoneyOutcome::Unconfirmed) {
         notice(QStringLiteral("warning"), QStringLiteral("Not confirmed"),
-            QStringLiteral("The payment may have been recorded. Check the order before collecting again."));
+            MoneyAct::kMayHaveBeenRecorded);
         return;
     }
     // Unreached, the client's words are not the cashier's; a refusal is the
     // back office's own.
     const bool refused = end.outcome == MoneyOutcome::Refused && !end.message.isEmpty();
     notice(QStringLiteral("error"), QStringLiteral("Error"),
-        refused ? end.message : QStringLiteral("Failed to update payment status"));
+        refused ? end.message : kNotRecorded);
 }
 
 void DuesPayment::tellNotSent()
 {
-    notice(QStringLiteral("error"), QStringLiteral("Error"), QStringLiteral("Failed to update payment status"));
+    notice(QStringLiteral("error"), QStringLiteral("Error"), kNotRecorded);
 }

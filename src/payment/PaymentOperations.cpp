@@ -39,7 +39,7 @@ bool recordedOrShown(const QVariantMap& result)
     // waits until the order has been looked at.
     if (MoneyAct::outcomeOf(result) == MoneyOutcome::Unconfirmed) {
         AppSnackbar::instance().error(
-            QStringLiteral("The payment may have been recorded. Check the order before collecting again."));
+            MoneyAct::kMayHaveBeenRecorded);
         return false;
     }
     const QString message = result.value(QStringLiteral("message")).toString();

@@ -256,7 +256,7 @@ QCoro::Task<std::optional<OrderDetails>> PreOrderController::collectBalance(
         // Perhaps taken: a plain "try again" would invite a second collection.
         showCollectNotice(QStringLiteral("Error"),
             end.outcome == MoneyOutcome::Unconfirmed
-                ? QStringLiteral("The payment may have been recorded. Check the order before collecting again.")
+                ? MoneyAct::kMayHaveBeenRecorded
                 : QStringLiteral("Could not collect the balance. Please try again."));
     }
     co_await hideCollectProgress();
